@@ -1,0 +1,90 @@
+#include "app/ServicesConfig.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+ServicesConfig ParseServicesIni(std::string_view text) {
+    ServicesConfig config;
+    struct Key {
+        std::string_view name;
+        std::string ServicesConfig::*field;
+    };
+    static const Key keys[] = {
+        {"RegistrarBase", &ServicesConfig::RegistrarBase},
+        {"ListingHost", &ServicesConfig::ListingHost},
+        {"BackorderUrl", &ServicesConfig::BackorderUrl},
+        {"BackorderLogin", &ServicesConfig::BackorderLogin},
+        {"BackorderPassword", &ServicesConfig::BackorderPassword},
+        {"ShopBase", &ServicesConfig::ShopBase},
+        {"WhoisBase", &ServicesConfig::WhoisBase},
+        {"RegistrarHome", &ServicesConfig::RegistrarHome},
+    };
+    bool inServices = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inServices = line == "[Services]";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inServices || eq == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = Trim(line.substr(0, eq));
+        const std::string_view value = Trim(line.substr(eq + 1));
+        for (const Key& key : keys) {
+            if (key.name == name) {
+                config.*key.field = std::string(value);
+            }
+        }
+    }
+    return config;
+}
+
+ServicesConfig LoadServicesConfig(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return ServicesConfig();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseServicesIni(text.str());
+}
+
+std::string FormatServicesIni(const ServicesConfig& config) {
+    std::string text;
+    text += "; Addresses and credentials of the outside services Kestrova talks to.\n";
+    text += "; A key that is missing takes its default.\n";
+    text += "[Services]\n";
+    text += "; Registrar availability page: scheme, host, optional port and the closing \"/\".\n";
+    text += "RegistrarBase=" + config.RegistrarBase + "\n";
+    text += "; Deleted-domains listing site: host and optional \":port\".\n";
+    text += "ListingHost=" + config.ListingHost + "\n";
+    text += "; Backorder service (SOAP over HTTPS) and the partner account.\n";
+    text += "BackorderUrl=" + config.BackorderUrl + "\n";
+    text += "BackorderLogin=" + config.BackorderLogin + "\n";
+    text += "BackorderPassword=" + config.BackorderPassword + "\n";
+    text += "; Pages opened in the browser from the grids.\n";
+    text += "ShopBase=" + config.ShopBase + "\n";
+    text += "WhoisBase=" + config.WhoisBase + "\n";
+    text += "RegistrarHome=" + config.RegistrarHome + "\n";
+    return text;
+}

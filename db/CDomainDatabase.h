@@ -1,0 +1,135 @@
+#pragma once
+// The database manager: the single owner of the open database file, the engine table, the
+// string stack through which jobs change the database, and the work lists from which parallel
+// jobs take their domains. Database work runs on the thread that owns the manager; job threads
+// use only PushStrStack, the work-list pops, SetFilterLinks and the engine look-ups.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/CellText.h"
+#include "db/DbResult.h"
+#include "db/SqliteDb.h"
+#include "db/StEngine.h"
+#include "db/StFilter.h"
+#include "db/StringStack.h"
+
+class FrontEnd;
+
+// One grid row: the 16 cell texts in the fixed column order.
+using GridRow = std::vector<std::string>;
+// The engine table; a running job keeps its copy alive while a reload replaces the manager's.
+using EngineTable = std::shared_ptr<const std::vector<StEngine>>;
+
+class CDomainDatabase {
+  public:
+    // `frontEnd` receives the rows shown while jobs run, the flush requests and the beeps of
+    // the import; it may be null. `capacity` is the string stack's flush threshold.
+    explicit CDomainDatabase(FrontEnd* frontEnd, std::size_t capacity = 100000);
+    ~CDomainDatabase();
+    CDomainDatabase(const CDomainDatabase&) = delete;
+    CDomainDatabase& operator=(const CDomainDatabase&) = delete;
+
+    // ---- connection and statements
+    int OpenDatabase(const std::string& path);  // 0, 4098 (engines unusable) or 274
+    void CloseDatabase();
+    bool IsOpen() const;
+    const std::string& DatabasePath() const { return m_strPath; }
+    int ExecuteSQL(std::string_view statement);  // 0, 264 or 4096
+
+    // ---- the document's file steps (each empties Temp of the database it leaves)
+    // New: a fresh copy of the template over DB/Untitled.mdb, then opened. 0 when done; 274
+    // when the template is missing or cannot be copied (nothing changes then).
+    int NewFromTemplate(const std::string& templatePath, const std::string& targetPath);
+    // Open: empties Temp of the open database, then opens `path`.
+    int OpenDocumentFile(const std::string& path);
+    // Save as: empties Temp, copies the open database to `path` and opens the copy. 0 when
+    // done; 4096 when the copy failed (the open database stays open).
+    int SaveDatabaseAs(const std::string& path);
+    // Close: empties Temp and closes the database.
+    void CloseDocument();
+
+    // ---- saved filters
+    int FillFilterNames(std::vector<std::string>& names);
+    int SaveFilter(const std::string& name, const StFilter& record);
+    std::unique_ptr<StFilter> LoadFilter(const std::string& name);
+
+    // ---- engine table
+    int LoadEngines();
+    EngineTable GetEngineTable() const;
+    int GetEngineQuery(std::string_view name, int& directory, std::string& site, std::string& query,
+                       std::string& queryNext, int& xstart, int& xstep) const;
+    int GetListedQuery(std::string_view name, int& directory, std::string& queryListed,
+                       std::string& listedSearchFor) const;
+    int GetLinkToQuery(std::string_view name, int& directory, std::string& query,
+                       std::string& searchFor, int& searchForNum, int& linkToResPos) const;
+    std::unique_ptr<StEngine> GetEngine(std::string_view name) const;
+    int SaveEngine(const StEngine* record);
+    // The link-query addresses of every engine measured for the domain in `table`.
+    int BuildSearchCommands(std::string_view table, std::vector<std::string>& urls,
+                            std::string_view domain);
+
+    // ---- string stack
+    void PushStrStack(std::string_view command);
+    int FlushStrStack();
+    std::size_t PendingCommands() const { return m_pStrStack.Size(); }
+
+    // ---- work lists
+    int LoadFilterLinks(std::string_view table, std::string_view condition);
+    int LoadFilterLinksFromGrid(std::string_view table, const std::vector<std::string>& selected);
+    int SetFilterLinks(std::vector<std::string> list);
+    std::string PopFilterLink();
+    int LoadMonitorLinks(int n);
+    int PopMonitorLink(std::string& entry, std::string& engines);
+
+    // ---- tables and grids
+    int FillGrid(std::string_view table, std::vector<GridRow>& rows,
+                 std::string_view columnList = kColumnList16, std::string_view sort = {});
+    int CountRows(std::string_view table, std::string_view condition = {});
+    int CountMonitored();
+    int UrlExists(std::string_view domain);
+    int ImportDomainsFromFile(std::string_view table, const std::string& path);
+    int DeleteSelected(std::string_view table, const std::vector<std::string>& selected);
+    int MoveAllToMain();
+    int MoveSelected(std::string_view from, std::string_view to,
+                     const std::vector<std::string>& selected);
+
+    // ---- export
+    int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
+
+  private:
+    struct FlushStatements;
+    bool ExecuteCommand(const std::string& command, FlushStatements& statements);
+    bool RunText(const std::string& sql);
+    bool RunPair(const std::string& first, const std::string& second);
+    const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view name) const;
+    void EmptyTemp();
+
+    FrontEnd* m_pFrontEnd;
+    // The connection. Recursive: an operation may call another one that takes it too.
+    mutable std::recursive_mutex m_csDatabase;
+    // The work lists and the engine table have locks of their own, so that a job taking its
+    // next domain never waits behind a long flush or grid fill on the owning thread.
+    std::mutex m_csFilterList;
+    std::mutex m_csMonitor;
+    mutable std::mutex m_csEngines;
+
+    SqliteDb m_pDB;
+    std::string m_strPath;
+
+    StringStack m_pStrStack;
+
+    std::vector<std::string> m_pStrBufFilterLinks;
+    int m_nFilterLinks = 0;
+    int m_nFilterIndex = -1;
+
+    std::vector<std::string> m_pStrBufMonitorLinks;
+    std::vector<std::string> m_pStrBufMonitorLinksEngine;
+    int m_nMonitorLinks = 0;
+    int m_nMonitorIndex = -1;
+
+    EngineTable m_pEngineQueries;
+};

@@ -1,0 +1,157 @@
+#include "db/CellText.h"
+
+#include <array>
+#include <charconv>
+#include <system_error>
+
+#include "app/CLocaleFormat.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 16> kColumnNames = {
+    "URL",   "MSN",   "Google", "AOL",       "Altavista",    "Hotbot",     "AllTheWeb",  "Alexa",
+    "Total", "Yahoo", "DMOZ",   "LookSmart", "RegAvailable", "ExpiryDate", "Monitoring", "Notes"};
+
+// English month abbreviations, whatever locale the process runs in.
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// SQLite hands column names back as the SELECT spelled them, and SQL names ignore case.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int TwoDigits(std::string_view s, std::size_t at) {
+    return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) {
+        return 29;
+    }
+    return kDays[month - 1];
+}
+
+std::string IntegerText(std::int64_t value) {
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::string YesNo(bool yes) {
+    return yes ? "Yes" : "No";
+}
+
+std::string MonitoringText(const CellValue& value) {
+    switch (value.kind) {
+        case CellValue::Kind::Integer:
+            return YesNo(value.integer != 0);
+        case CellValue::Kind::Real:
+            return YesNo(value.real != 0.0);
+        case CellValue::Kind::Text: {
+            // A flag written as text by hand: its numeric value decides; anything that is not
+            // a number is shown as it stands.
+            double number = 0.0;
+            const char* end = value.text.data() + value.text.size();
+            const auto result = std::from_chars(value.text.data(), end, number);
+            if (result.ec == std::errc() && result.ptr == end) {
+                return YesNo(number != 0.0);
+            }
+            return std::string(value.text);
+        }
+        case CellValue::Kind::Null:
+            break;
+    }
+    return " ";
+}
+
+}  // namespace
+
+std::string_view ColumnName(int index) {
+    if (index < 0 || index >= static_cast<int>(kColumnNames.size())) {
+        return {};
+    }
+    return kColumnNames[index];
+}
+
+std::string ValueToText(std::string_view column, const CellValue& value) {
+    if (value.kind == CellValue::Kind::Null ||
+        (value.kind == CellValue::Kind::Text && value.text.empty())) {
+        return " ";
+    }
+    if (SameName(column, "Monitoring")) {
+        return MonitoringText(value);
+    }
+    switch (value.kind) {
+        case CellValue::Kind::Integer:
+            return IntegerText(value.integer);
+        case CellValue::Kind::Real:
+            return FormatScientific(value.real, 6);
+        case CellValue::Kind::Text:
+            if (SameName(column, "ExpiryDate")) {
+                return FormatExpiryDate(value.text);
+            }
+            return std::string(value.text);
+        case CellValue::Kind::Null:
+            break;
+    }
+    return " ";
+}
+
+std::string DisplayText(int column, std::string_view text) {
+    if (!text.empty() && text[0] == '-') {
+        // -1 is "not measured yet"; any other negative value reads as nothing found.
+        return text.size() >= 2 && text[1] == '1' ? "?" : "0";
+    }
+    if (column >= 9 && column <= 12) {
+        return YesNo(text == "1");
+    }
+    return std::string(text);
+}
+
+std::string FormatExpiryDate(std::string_view iso) {
+    // Exactly "YYYY-MM-DD" with a real calendar date; anything else is shown as stored.
+    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') {
+        return std::string(iso);
+    }
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!IsDigit(iso[i])) {
+            return std::string(iso);
+        }
+    }
+    const int year = TwoDigits(iso, 0) * 100 + TwoDigits(iso, 2);
+    const int month = TwoDigits(iso, 5);
+    const int day = TwoDigits(iso, 8);
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        return std::string(iso);
+    }
+    std::string out;
+    out.reserve(11);
+    out.append(iso.substr(8, 2));
+    out += '-';
+    out.append(kMonthNames[month - 1]);
+    out += '-';
+    out.append(iso.substr(0, 4));
+    return out;
+}

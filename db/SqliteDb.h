@@ -1,0 +1,41 @@
+#pragma once
+// An SQLite connection that closes itself.
+
+#include <string>
+#include <string_view>
+
+#include "db/SqliteStmt.h"
+
+struct sqlite3;
+
+class SqliteDb {
+  public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens an existing database file for reading and writing (never creates one) and checks
+    // that it really is a database. False, with nothing open, otherwise.
+    bool Open(const std::string& path);
+    // Creates a new database file (fails when it cannot be created).
+    bool Create(const std::string& path);
+    void Close();
+
+    bool IsOpen() const { return db_ != nullptr; }
+    sqlite3* Handle() const { return db_; }
+
+    // Runs one or more statements that return no rows.
+    bool Exec(std::string_view sql);
+    SqliteStmt Prepare(std::string_view sql) const { return SqliteStmt(db_, sql); }
+    std::string LastError() const;
+    // True while a transaction is open.
+    bool InTransaction() const;
+
+    // Copies the whole database into a new file at `path` (replacing it) with SQLite's backup
+    // interface, so that the copy is one self-contained file.
+    bool BackupTo(const std::string& path, std::string& error) const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The queue of one-line commands through which job threads hand their database changes to
+// the thread that owns the database. Push from any thread; take from the owning thread.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class StringStack {
+  public:
+    explicit StringStack(std::size_t capacity) : capacity_(capacity) {}
+
+    struct PushResult {
+        bool accepted = false;     // false only for a repeat of the last accepted command
+        bool flushWanted = false;  // the stack has just come near its capacity
+    };
+
+    // Queues a command unless it repeats the last accepted one exactly. A stack at or past
+    // its capacity keeps growing rather than dropping anything; it asks for a flush when it
+    // comes within 2000 commands of the capacity, and again every further 2000 commands.
+    PushResult Push(std::string_view command);
+
+    // Takes every queued command, oldest first, leaving the stack empty. The last accepted
+    // command is kept, so a repeat of it is still dropped after a flush.
+    std::vector<std::string> TakeAll();
+    // Puts commands taken by TakeAll back in front of whatever was pushed since.
+    void Restore(std::vector<std::string> commands);
+    // Drops every queued command (a new database was opened).
+    void Clear();
+
+    std::size_t Size() const;
+    std::size_t Capacity() const { return capacity_; }
+
+  private:
+    const std::size_t capacity_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> commands_;
+    std::string lastAccepted_;
+};

@@ -1,0 +1,43 @@
+-- The ten engines and directories, in engine order. These rows are data, not code: the
+-- templates point at today's successors of the services (or are empty where none is left)
+-- and can be edited in the Settings dialog or with any SQLite tool. "!K" stands for the
+-- keyword or the domain, "!X" for the result offset of further result pages.
+INSERT INTO Engines (ID, Name, Directory, Site, Query, QueryNext, Xstart, Xstep,
+                     QueryListed, ListedSearchFor, QueryLinkTo, SearchFor, SearchForNum, LinkToResPos)
+VALUES
+ (1, 'MSN', 0, 'bing.com',
+  'https://www.bing.com/search?q=!K', 'https://www.bing.com/search?q=!K&first=!X', 11, 10,
+  'https://www.bing.com/search?q=site%3A!K', '!There are no results for',
+  'https://www.bing.com/search?q=%22!K%22', 'class="sb_count"', 1, 0),
+ (2, 'Google', 0, 'google.',
+  'https://www.google.com/search?q=!K', 'https://www.google.com/search?q=!K&start=!X', 10, 10,
+  'https://www.google.com/search?q=site%3A!K', '!did not match any documents',
+  'https://www.google.com/search?q=%22!K%22', 'id="result-stats"', 1, 0),
+ (3, 'AOL', 0, 'aol.com',
+  'https://search.aol.com/aol/search?q=!K', 'https://search.aol.com/aol/search?q=!K&b=!X', 11, 10,
+  'https://search.aol.com/aol/search?q=site%3A!K', '!We did not find results for',
+  'https://search.aol.com/aol/search?q=%22!K%22', 'About ', 1, -6),
+ (4, 'Altavista', 0, 'yahoo.com',
+  'https://search.yahoo.com/search?p=!K', 'https://search.yahoo.com/search?p=!K&b=!X', 11, 10,
+  'https://search.yahoo.com/search?p=site%3A!K', '!We did not find results for',
+  'https://search.yahoo.com/search?p=%22!K%22', 'About ', 1, -6),
+ (5, 'Hotbot', 0, 'hotbot.com',
+  'https://www.hotbot.com/web?q=!K', 'https://www.hotbot.com/web?q=!K&offset=!X', 10, 10,
+  '', '', 'https://www.hotbot.com/web?q=%22!K%22', 'results', 1, -30),
+ (6, 'AllTheWeb', 0, 'duckduckgo.com',
+  'https://html.duckduckgo.com/html/?q=!K', 'https://html.duckduckgo.com/html/?q=!K&s=!X', 30, 30,
+  '', '', '', '', 0, 0),
+ (7, 'Alexa', 0, 'alexa.com',
+  '', '', 0, 0, '', '', '', '', 0, 0),
+ (8, 'Yahoo', 1, 'yahoo.com',
+  'https://search.yahoo.com/search?p=!K', 'https://search.yahoo.com/search?p=!K&b=!X', 11, 10,
+  'https://search.yahoo.com/search?p=site%3A!K', '!We did not find results for',
+  '', '', 0, 0),
+ (9, 'DMOZ', 1, 'curlie.org',
+  'https://curlie.org/search?q=!K', 'https://curlie.org/search?q=!K&start=!X', 20, 20,
+  'https://curlie.org/search?q=!K', '!No results',
+  '', '', 0, 0),
+ (10, 'LookSmart', 1, 'looksmart.com',
+  'https://www.looksmart.com/search?q=!K', '', 0, 0,
+  'https://www.looksmart.com/search?q=!K', '!did not match',
+  '', '', 0, 0);

@@ -1,0 +1,127 @@
+#include "db/DomainImport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A file in UTF-16 little-endian with its byte-order mark.
+std::string Utf16File(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST(DecodeImportLines, SplitsByteFilesOnEveryLineEnd) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"CR LF, LF and CR", "a.com\r\nb.com\nc.com\rd.com\r\n", {"a.com", "b.com", "c.com", "d.com"}},
+        {"last line without a line end", "a.com\nb.com", {"a.com", "b.com"}},
+        {"empty lines dropped", "\r\n\r\na.com\n\n\r\rb.com\n", {"a.com", "b.com"}},
+        {"LF CR is two line ends", "a.com\n\rb.com", {"a.com", "b.com"}},
+        {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a.com\r\n", {"a.com"}},
+        {"UTF-8 kept", "b\xC3\xBC" "cher.de\n", {"b\xC3\xBC" "cher.de"}},
+        {"Latin-1 line converted", "caf\xE9.com\nb\xC3\xBC.de", {"caf\xC3\xA9.com", "b\xC3\xBC.de"}},
+        {"overlong form is not UTF-8", "\xC0\xAF.com", {"\xC3\x80\xC2\xAF.com"}},
+        {"truncated sequence is not UTF-8", "a\xE2\x82", {"a\xC3\xA2\xC2\x82"}},
+        {"empty file", "", {}},
+        {"only line ends", "\r\n\n\r", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeImportLines(c.bytes), c.expected);
+    }
+}
+
+TEST(DecodeImportLines, DecodesUtf16WithItsMark) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"non-ASCII, no final line break",
+         Utf16File(u"a.com\r\nb\u00FCcher.de\r\n\u65E5\u672C.jp"),
+         {"a.com", "b\xC3\xBC" "cher.de", "\xE6\x97\xA5\xE6\x9C\xAC.jp"}},
+        {"surrogate pair joined", Utf16File(u"x\U0001F600.com\n"), {"x\xF0\x9F\x98\x80.com"}},
+        {"LF and CR alone", Utf16File(u"a.com\nb.com\rc.com"), {"a.com", "b.com", "c.com"}},
+        {"empty lines dropped", Utf16File(u"\r\n\r\na.com\r\n\r\n"), {"a.com"}},
+        {"lone high surrogate", Utf16File(u"a\xD800" u"b\r\n"), {"a\xEF\xBF\xBD" "b"}},
+        {"high surrogate before a line end", Utf16File(u"a\xD83D\r\nb"), {"a\xEF\xBF\xBD", "b"}},
+        {"lone low surrogate", Utf16File(u"\xDC00z"), {"\xEF\xBF\xBDz"}},
+        {"mark only", Utf16File(u""), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeImportLines(c.bytes), c.expected);
+    }
+}
+
+TEST(TrimDomain, CutsBeforeTheFirstDelimiter) {
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"example.com", "example.com"},
+        {"example.com/path", "example.com"},
+        {"example.com,next", "example.com"},
+        {"example.com more", "example.com"},
+        {"example.com(1)", "example.com"},
+        {"example.com)", "example.com"},
+        {"example.com\"", "example.com"},
+        {"example.com?q=1", "example.com"},
+        {"example.com+x", "example.com"},
+        {"example.com&x", "example.com"},
+        {"example.com:8080", "example.com"},
+        {"example.com%20", "example.com"},
+        {"a.com/b,c", "a.com"},
+        {"/leading", ""},
+        {"", ""},
+        {"example.com\t", "example.com\t"},  // a tab is not a delimiter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TrimDomain(c.text), c.expected);
+    }
+}
+
+TEST(ImportCandidate, TakesTheDomainOutOfALine) {
+    struct Case {
+        std::string_view line;
+        std::string_view candidate;
+        bool importable;
+    };
+    const Case cases[] = {
+        {"http://www.example.com/path", "www.example.com", true},
+        {"Visit http://example.com:8080/ now", "example.com", true},
+        {"see www.example.com, it is fine", "www.example.com", true},
+        {"https://www.example.com/", "www.example.com", true},
+        {"example.com", "example.com", true},
+        {"a.co", "a.co", true},
+        {"a.c", "a.c", false},
+        {"localhost", "localhost", false},
+        {"http://", "", false},
+        // Only "http://" is cut off: other schemes leave their name as the candidate.
+        {"https://example.com/", "https", false},
+        {"www.a.com http://b.com", "b.com", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ImportCandidate(c.line), c.candidate);
+        EXPECT_EQ(IsImportableCandidate(ImportCandidate(c.line)), c.importable);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The string stack: commands pushed from job threads and written by the flush.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "TestDatabase.h"
+#include "app/InstallFolder.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(StringStackFlush, EachCommandLetterWritesItsStatements) {
+    TestDatabase t;
+    t.Exec("INSERT INTO [Main] (URL, MSN) VALUES('www.main.com', 1)");
+    t.Exec("INSERT INTO [Temp] (URL) VALUES('www.gone.com')");
+    t.Exec("INSERT INTO [Temp] (URL) VALUES('www.nowhere.com')");
+
+    const char* commands[] = {
+        "Awww.new.com",
+        "AWWW.MAIN.COM",  // in Main already, whatever the case
+        "A",              // empty domain
+        "Gwww.listed.com,O'Brien's list, pending delete",
+        "Gno-comma-here",
+        "Dwww.gone.com",
+        "PSET MSN=5 WHERE URL='www.new.com'",
+        "PSET Google=7",  // no WHERE: nothing at all
+        "UMainSET Google=4 WHERE URL='www.main.com'",
+        "RSET RegAvailable=1 WHERE URL='www.listed.com'",
+        "SUPDATE [Temp] SET SnapNamesReg=1 WHERE URL='www.listed.com'",
+        "Xunknown command",
+    };
+    for (const char* command : commands) {
+        t.db->PushStrStack(command);
+    }
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+
+    EXPECT_EQ(t.Urls("Temp"),
+              (std::vector<std::string>{"www.listed.com", "www.new.com", "www.nowhere.com"}));
+    EXPECT_EQ(t.Value("SELECT Notes FROM Temp WHERE URL='www.listed.com'"),
+              "O'Brien's list, pending delete");
+    // Total is recomputed from the seven counts, -1 included as it is.
+    EXPECT_EQ(t.Value("SELECT MSN||' '||Google||' '||Total FROM Temp WHERE URL='www.new.com'"),
+              "5 -1 -1");
+    EXPECT_EQ(t.Value("SELECT Google||' '||Total FROM Main WHERE URL='www.main.com'"), "4 0");
+    EXPECT_EQ(t.Value("SELECT RegAvailable||' '||SnapNamesReg FROM Temp "
+                      "WHERE URL='www.listed.com'"),
+              "1 1");
+    EXPECT_EQ(t.Value("SELECT Google FROM Temp WHERE URL='www.nowhere.com'"), "-1");
+    EXPECT_EQ(t.db->PendingCommands(), 0u);
+}
+
+TEST(StringStackFlush, RepeatOfTheLastAcceptedCommandIsDroppedEvenAfterAFlush) {
+    TestDatabase t;
+    t.db->PushStrStack("Awww.twice.com");
+    t.db->PushStrStack("Awww.twice.com");
+    EXPECT_EQ(t.db->PendingCommands(), 1u);
+    EXPECT_EQ(t.frontEnd.Rows(), std::vector<std::string>{"www.twice.com"});
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    t.db->PushStrStack("Awww.twice.com");
+    EXPECT_EQ(t.db->PendingCommands(), 0u);
+
+    // Pushed again later, it reaches the flush and the existence test skips it there.
+    t.db->PushStrStack("Awww.other.com");
+    t.db->PushStrStack("Awww.twice.com");
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.db->CountRows("Temp"), 2);
+}
+
+TEST(StringStackFlush, NewDomainsShowAtOnceInTheEvaluationGrid) {
+    TestDatabase t;
+    t.db->PushStrStack("Awww.a.com");
+    t.db->PushStrStack("Gwww.b.com,deleted");
+    t.db->PushStrStack("Dwww.a.com");
+    t.db->PushStrStack("Gno-comma");
+    EXPECT_EQ(t.frontEnd.Rows(), (std::vector<std::string>{"www.a.com", "www.b.com"}));
+}
+
+TEST(StringStackFlush, AFailingCommandIsDroppedAndLoggedWhileTheOthersAreWritten) {
+    TestDatabase t;
+    const std::string saved = g_strInstallPath;
+    g_strInstallPath = t.dir.path();
+    t.Exec("INSERT INTO [Temp] (URL, MSN) VALUES('www.counted.com', 1)");
+
+    t.db->PushStrStack("Awww.first.com");
+    t.db->PushStrStack("PSET NoSuchColumn=1 WHERE URL='www.first.com'");
+    t.db->PushStrStack("PSET MSN=MSN+1 WHERE URL='www.counted.com'");
+    t.db->PushStrStack("Awww.last.com");
+    EXPECT_EQ(t.db->FlushStrStack(), DBR_DAO_ERROR);
+
+    EXPECT_EQ(t.Urls("Temp"),
+              (std::vector<std::string>{"www.counted.com", "www.first.com", "www.last.com"}));
+    // The failed command is gone, and nothing is applied twice by the next flush.
+    EXPECT_EQ(t.db->PendingCommands(), 0u);
+    EXPECT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.Value("SELECT MSN FROM Temp WHERE URL='www.counted.com'"), "2");
+
+    const std::string log = ReadFile(t.dir.file("log.dat"));
+    EXPECT_NE(log.find("PSET NoSuchColumn=1 WHERE URL='www.first.com'\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("MSN=MSN+1"), std::string::npos);
+    g_strInstallPath = saved;
+}
+
+TEST(StringStackFlush, AFullStackAsksForAFlushAndKeepsEverything) {
+    TestDatabase t(3000);  // asks for a flush when 1001 commands are queued
+    for (int i = 0; i < 5000; ++i) {
+        t.db->PushStrStack("Awww.d" + std::to_string(i) + ".com");
+    }
+    EXPECT_EQ(t.db->PendingCommands(), 5000u);
+    EXPECT_GE(t.frontEnd.flushRequests.load(), 1);
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.db->CountRows("Temp"), 5000);
+}
+
+TEST(StringStackFlush, CommandsPushedFromManyThreadsAllArrive) {
+    TestDatabase t;
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 2000;
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) {
+        threads.emplace_back([&t, n] {
+            for (int i = 0; i < kPerThread; ++i) {
+                t.db->PushStrStack("Awww.t" + std::to_string(n) + "-" + std::to_string(i) + ".com");
+            }
+        });
+    }
+    // The owning thread flushes while the jobs are still pushing.
+    for (int i = 0; i < 5; ++i) {
+        t.db->FlushStrStack();
+        std::this_thread::yield();
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.db->CountRows("Temp"), kThreads * kPerThread);
+    EXPECT_EQ(t.frontEnd.Rows().size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST(StringStackFlush, ApostrophesInPushedDomainsCannotEndAStatement) {
+    TestDatabase t;
+    t.db->PushStrStack("Awww.o'brien.com");
+    t.db->PushStrStack("Awww.x.com'); DELETE FROM [Main]; --");
+    t.Exec("INSERT INTO [Main] (URL) VALUES('www.safe.com')");
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.Urls("Temp"),
+              (std::vector<std::string>{"www.o'brien.com", "www.x.com'); DELETE FROM [Main]; --"}));
+    EXPECT_EQ(t.db->CountRows("Main"), 1);
+    t.db->PushStrStack("Dwww.o'brien.com");
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.db->CountRows("Temp"), 1);
+}
