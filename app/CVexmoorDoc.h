@@ -1,12 +1,28 @@
 #pragma once
-// The document: owns the database manager and switches database files.
+// The document: owns the database manager, starts every job and keeps the progress of a
+// batch. Its start operations are called by the front ends on the thread that owns it; its
+// job operations (through JobContext) from any job thread.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "app/JobContext.h"
+#include "app/JobRecord.h"
+#include "app/ServicesConfig.h"
 #include "db/CDomainDatabase.h"
 
 class FrontEnd;
+class CJobThread;
+
+// The Stop flag every job reads.
+extern std::atomic<int> g_bStop;
 
 class CVexmoorDoc {
   public:
@@ -15,6 +31,7 @@ class CVexmoorDoc {
     CVexmoorDoc(const CVexmoorDoc&) = delete;
     CVexmoorDoc& operator=(const CVexmoorDoc&) = delete;
 
+    // ---- database files
     // First call: creates the database manager and opens DB/<m_strDBName> of the install
     // folder. Later calls (File > New Database): a fresh copy of the template as
     // DB/Untitled.mdb. True in every case, as a document's new step is.
@@ -24,20 +41,103 @@ class CVexmoorDoc {
     bool OnOpenDocument(const std::string& path);
     // Save as: copies the open database to `path` and works on the copy from then on.
     bool OnSaveDocument(const std::string& path);
+    // Opens a database for a front end that must not leave it changed on exit (the command
+    // line): no Temp is emptied at close. False when it could not be opened.
+    bool OpenKeepingTemp(const std::string& path);
 
     CDomainDatabase* DomainDB() const { return m_pDomainDB.get(); }
     const std::string& Title() const { return m_strTitle; }
     const std::string& DBName() const { return m_strDBName; }
     FrontEnd* GetFrontEnd() const { return m_pFrontEnd; }
+    const ServicesConfig& Services() const { return m_services; }
+    void SetServices(const ServicesConfig& services) { m_services = services; }
 
     // Reloads both grids (nothing while no manager exists).
     void RefreshViews();
+    // What message 1124 does on the owning thread: write the string stack to the database,
+    // reload both grids, beep.
+    void Handle1124();
+
+    // ---- batch and progress (the current batch)
+    void AddJobs(int n);
+    void JobFinished(int n);
+    void StepProgress(int n);
+    void AddProgressTotal(std::int64_t n);
+    void ResetProgress();
+    // Starts a job of the given type in the current batch. Always 0; a job that cannot be
+    // started is logged and its count taken back.
+    int LaunchJob(int type, JobRecord record);
+    // Stop (command 32786).
+    void Stop();
+    // True while a batch runs.
+    bool IsBusy() const;
+    std::string ProgressText() const;
+    int Percent() const;
+    // Stops the batch and waits, at most `bound`, until its job threads have ended. True
+    // when none is left.
+    bool StopAndWait(std::chrono::milliseconds bound);
+    // Job threads alive now.
+    int LiveJobs() const;
+
+    // ---- start operations
+    void StartFindDomains(std::unique_ptr<StJob> request);
+    void StartSiteImport(std::unique_ptr<StListingRequest> request);
+    int ImportTextFile(const std::string& path);
+    void ClearEvaluation();
+    void AddAllToMonitoring();
+    void AddSelectedToMonitoring(const std::vector<std::string>& selected);
+    void DeleteSelected(const std::string& table, const std::vector<std::string>& selected);
+
+    // ---- the job side (JobContext forwards here)
+    void JobAddJobs(const BatchState& batch, int n);
+    void JobFinished(const BatchState& batch, int n);
+    void JobStepProgress(const BatchState& batch, int n);
+    bool JobLaunch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record);
+    bool IsCurrentBatch(const BatchState& batch) const;
+    void ThreadEnded(bool capped);
 
   private:
     void EnsureManager();
+    // Leaves the current database: stops the batch, waits for its jobs, cuts them off.
+    void LeaveDatabase();
+    // The batch a start operation joins, or a new one when none is running.
+    std::shared_ptr<BatchState> JoinOrBeginBatch();
+    void PostProgress(const std::string& text, int percent);
+    void StepProgressLocked(std::int64_t n);
+    void EndBatchLocked();
+    void TakeBackJobLocked();
+    bool Launch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record);
+    void StartThread(std::unique_ptr<CJobThread> job, const std::shared_ptr<BatchState>& batch,
+                     JobRecord record);
 
     FrontEnd* m_pFrontEnd;
     std::unique_ptr<CDomainDatabase> m_pDomainDB;
     std::string m_strDBName = "Vexmoor.mdb";
     std::string m_strTitle;
+    bool m_bKeepTemp = false;
+    ServicesConfig m_services;
+    std::shared_ptr<JobContext> m_pContext;
+
+    // Batch accounting, guarded by m_csProgress.
+    mutable std::mutex m_csProgress;
+    std::int64_t m_nJobs = 0;
+    std::int64_t m_nJobsDone = 0;
+    std::int64_t m_nSteps = 0;
+    std::int64_t m_nStepsDone = 0;
+    int m_nPercent = -1;
+    std::string m_strProgress = " Progress: 0 %";
+    std::shared_ptr<BatchState> m_pBatch;
+
+    // Job threads, guarded by m_csLaunch: the harvesting sub-jobs waiting for a place under
+    // the cap, how many capped jobs run, and how many threads are alive.
+    struct PendingJob {
+        std::unique_ptr<CJobThread> job;
+        std::shared_ptr<BatchState> batch;
+        JobRecord record;
+    };
+    mutable std::mutex m_csLaunch;
+    std::condition_variable m_cvLaunch;
+    std::deque<PendingJob> m_pending;
+    int m_nCappedRunning = 0;
+    int m_nLiveThreads = 0;
 };

@@ -42,3 +42,10 @@ void SaveSettingsTo(const std::string& path, const StSettings& settings);
 
 // The process-wide settings, read by grids, start operations and jobs.
 extern StSettings g_Settings;
+
+// The thread count and time-out are read by job threads while the Settings dialog may change
+// them: these go through atomic accesses.
+int SettingThreads();
+int SettingTimeout();
+void SetSettingThreads(int threads);
+void SetSettingTimeout(int seconds);

@@ -76,6 +76,8 @@ class CDomainDatabase {
     void PushStrStack(std::string_view command);
     int FlushStrStack();
     std::size_t PendingCommands() const { return m_pStrStack.Size(); }
+    // True when exactly this "A" command waits on the string stack.
+    bool IsQueued(std::string_view command) const { return m_pStrStack.ContainsInsert(command); }
 
     // ---- work lists
     int LoadFilterLinks(std::string_view table, std::string_view condition);

@@ -15,6 +15,9 @@ StringStack::PushResult StringStack::Push(std::string_view command) {
     }
     commands_.emplace_back(command);
     lastAccepted_ = command;
+    if (!command.empty() && command[0] == 'A') {
+        inserts_.emplace(command);
+    }
     result.accepted = true;
     return result;
 }
@@ -23,11 +26,17 @@ std::vector<std::string> StringStack::TakeAll() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> taken;
     taken.swap(commands_);
+    inserts_.clear();
     return taken;
 }
 
 void StringStack::Restore(std::vector<std::string> commands) {
     std::lock_guard lock(mutex_);
+    for (const std::string& command : commands) {
+        if (!command.empty() && command[0] == 'A') {
+            inserts_.insert(command);
+        }
+    }
     commands.insert(commands.end(), std::make_move_iterator(commands_.begin()),
                     std::make_move_iterator(commands_.end()));
     commands_.swap(commands);
@@ -36,6 +45,12 @@ void StringStack::Restore(std::vector<std::string> commands) {
 void StringStack::Clear() {
     std::lock_guard lock(mutex_);
     commands_.clear();
+    inserts_.clear();
+}
+
+bool StringStack::ContainsInsert(std::string_view command) const {
+    std::lock_guard lock(mutex_);
+    return inserts_.find(std::string(command)) != inserts_.end();
 }
 
 std::size_t StringStack::Size() const {

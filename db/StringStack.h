@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class StringStack {
@@ -31,6 +32,8 @@ class StringStack {
     void Clear();
 
     std::size_t Size() const;
+    // True when exactly this "A" command is queued now.
+    bool ContainsInsert(std::string_view command) const;
     std::size_t Capacity() const { return capacity_; }
 
   private:
@@ -38,4 +41,5 @@ class StringStack {
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
     std::string lastAccepted_;
+    std::unordered_set<std::string> inserts_;  // the queued "A" commands
 };

@@ -26,14 +26,18 @@ TEST(DecodeImportLines, SplitsByteFilesOnEveryLineEnd) {
         Lines expected;
     };
     const Case cases[] = {
-        {"CR LF, LF and CR", "a.com\r\nb.com\nc.com\rd.com\r\n", {"a.com", "b.com", "c.com", "d.com"}},
+        {"CR LF, LF and CR",
+         "a.com\r\nb.com\nc.com\rd.com\r\n",
+         {"a.com", "b.com", "c.com", "d.com"}},
         {"last line without a line end", "a.com\nb.com", {"a.com", "b.com"}},
         {"empty lines dropped", "\r\n\r\na.com\n\n\r\rb.com\n", {"a.com", "b.com"}},
         {"LF CR is two line ends", "a.com\n\rb.com", {"a.com", "b.com"}},
-        {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a.com\r\n", {"a.com"}},
-        {"UTF-8 kept", "b\xC3\xBC" "cher.de\n", {"b\xC3\xBC" "cher.de"}},
-        {"Latin-1 line converted", "caf\xE9.com\nb\xC3\xBC.de", {"caf\xC3\xA9.com", "b\xC3\xBC.de"}},
+        {"UTF-8 mark skipped", "\uFEFFa.com\r\n", {"a.com"}},
+        {"UTF-8 kept", "b\u00FCcher.de\n", {"b\u00FCcher.de"}},
+        {"Latin-1 line converted", "caf\xE9.com\nb\u00FC.de", {"caf\u00E9.com", "b\u00FC.de"}},
         {"overlong form is not UTF-8", "\xC0\xAF.com", {"\xC3\x80\xC2\xAF.com"}},
+        {"overlong three-byte form", "\xE0\x80\xAFx", {"\xC3\xA0\xC2\x80\xC2\xAFx"}},
+        {"encoded surrogate is not UTF-8", "\xED\xA0\x80", {"\xC3\xAD\xC2\xA0\xC2\x80"}},
         {"truncated sequence is not UTF-8", "a\xE2\x82", {"a\xC3\xA2\xC2\x82"}},
         {"empty file", "", {}},
         {"only line ends", "\r\n\n\r", {}},
@@ -53,13 +57,14 @@ TEST(DecodeImportLines, DecodesUtf16WithItsMark) {
     const Case cases[] = {
         {"non-ASCII, no final line break",
          Utf16File(u"a.com\r\nb\u00FCcher.de\r\n\u65E5\u672C.jp"),
-         {"a.com", "b\xC3\xBC" "cher.de", "\xE6\x97\xA5\xE6\x9C\xAC.jp"}},
-        {"surrogate pair joined", Utf16File(u"x\U0001F600.com\n"), {"x\xF0\x9F\x98\x80.com"}},
+         {"a.com", "b\u00FCcher.de", "\u65E5\u672C.jp"}},
+        {"surrogate pair joined", Utf16File(u"x\U0001F600.com\n"), {"x\U0001F600.com"}},
         {"LF and CR alone", Utf16File(u"a.com\nb.com\rc.com"), {"a.com", "b.com", "c.com"}},
         {"empty lines dropped", Utf16File(u"\r\n\r\na.com\r\n\r\n"), {"a.com"}},
-        {"lone high surrogate", Utf16File(u"a\xD800" u"b\r\n"), {"a\xEF\xBF\xBD" "b"}},
-        {"high surrogate before a line end", Utf16File(u"a\xD83D\r\nb"), {"a\xEF\xBF\xBD", "b"}},
-        {"lone low surrogate", Utf16File(u"\xDC00z"), {"\xEF\xBF\xBDz"}},
+        {"lone high surrogate", Utf16File(u"a\xD800-b\r\n"), {"a\uFFFD-b"}},
+        {"high surrogate before a line end", Utf16File(u"a\xD83D\r\nb"), {"a\uFFFD", "b"}},
+        {"lone low surrogate", Utf16File(u"\xDC00z"), {"\uFFFDz"}},
+        {"half a unit at the end", Utf16File(u"a.com\r\nb") + "c", {"a.com", "b\uFFFD"}},
         {"mark only", Utf16File(u""), {}},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,7 @@ TEST(ReplacePlaceholder, ReplacesEveryOccurrenceAndCountsThem) {
         // Inserted as it is: no encoding of blanks or "&".
         {"q=!K", "old cars & vans", "q=old cars & vans", 1},
         // A value holding the placeholder is not replaced again.
-        {"!K-!K", "!K", "!K-!K", 2},
+        {"!K-!K", "(!K)", "(!K)-(!K)", 2},
         {"!!KK", "x", "!xK", 1},
         {"!k", "x", "!k", 0},
     };
@@ -53,8 +53,7 @@ TEST(DomainQuery, DmozAloneDropsALeadingWww) {
         EXPECT_EQ(BuildDomainQuery("http://dir.test/?site=!K", c.engine, c.domain),
                   "http://dir.test/?site=" + std::string(c.expected));
     }
-    EXPECT_EQ(BuildDomainQuery("http://dir.test/?site=", "Google", "example.com"),
-              std::nullopt);
+    EXPECT_EQ(BuildDomainQuery("http://dir.test/?site=", "Google", "example.com"), std::nullopt);
 }
 
 TEST(KeywordQuery, NeedsTheKeywordPlaceholder) {
@@ -125,8 +124,7 @@ TEST(ResultCountRule, ReadsTheCountAfterTheSearchText) {
         {"keeps what follows the first digit", "<html><body>About 2.5M results", "About", 1, 0,
          "2.5M"},
         {"second occurrence", "<html><body>of 5 of 77 x", "of", 2, 0, "77"},
-        {"no repetition: window after the tag", "<html><body> 42 results", "ignored", 0, 0,
-         "42"},
+        {"no repetition: window after the tag", "<html><body> 42 results", "ignored", 0, 0, "42"},
         {"offset moves the window on", "<html><body>Results 1 - 10 of 3,210 ", "Results", 1, 10,
          "3210"},
         // The count stands before the search text: a negative offset and a 30-byte window.
@@ -148,8 +146,7 @@ TEST(ResultCountRule, ReadsTheCountAfterTheSearchText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ResultCountRule(c.page, c.searchFor, c.searchForNum, c.linkToResPos),
-                  c.expected);
+        EXPECT_EQ(ResultCountRule(c.page, c.searchFor, c.searchForNum, c.linkToResPos), c.expected);
     }
 }
 
@@ -173,9 +170,16 @@ TEST(LeadingNumber, TakesTheLeadingDigits) {
         int expected;
     };
     const Case cases[] = {
-        {"1234", 1234}, {"120", 120},       {"2.5M", 2},         {"12abc", 12},
-        {"", 0},        {"abc", 0},         {"0042", 42},        {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},            {"99999999999999999999999", INT_MAX},
+        {"1234", 1234},
+        {"120", 120},
+        {"2.5M", 2},
+        {"12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {"0042", 42},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

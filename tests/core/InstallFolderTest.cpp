@@ -18,7 +18,7 @@ namespace {
 
 // Sets an environment variable for the life of the object and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -35,7 +35,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -52,13 +52,13 @@ void WriteFile(const std::string& path, std::string_view text) {
 }
 
 class InstallFolder : public ::testing::Test {
-protected:
+  protected:
     std::string ConfigFile() const { return dir_.file("config/Harrowfield/Vexmoor.conf"); }
     std::string DefaultFolder() const { return dir_.file("data/Kestrova"); }
 
     TempDir dir_;
-    ScopedEnv config_ {"XDG_CONFIG_HOME", dir_.file("config")};
-    ScopedEnv data_ {"XDG_DATA_HOME", dir_.file("data")};
+    ScopedEnv config_{"XDG_CONFIG_HOME", dir_.file("config")};
+    ScopedEnv data_{"XDG_DATA_HOME", dir_.file("data")};
 };
 
 TEST_F(InstallFolder, FirstRunLaysOutTheDefaultFolderAndRecordsIt) {
@@ -195,7 +195,8 @@ TEST(ServicesConfig, WrittenFileReadsBackTheSameValues) {
     EXPECT_EQ(read.WhoisBase, config.WhoisBase);
     EXPECT_EQ(read.RegistrarHome, config.RegistrarHome);
 
-    EXPECT_EQ(LoadServicesConfig(dir.file("missing.ini")).ListingHost, ServicesConfig().ListingHost);
+    EXPECT_EQ(LoadServicesConfig(dir.file("missing.ini")).ListingHost,
+              ServicesConfig().ListingHost);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,7 +53,7 @@ TEST(LogLine, NoValueSentinelHasItsBitPattern) {
 }
 
 class LogFile : public ::testing::Test {
-protected:
+  protected:
     LogFile() : saved_(g_strInstallPath) { g_strInstallPath = dir_.path(); }
     ~LogFile() override { g_strInstallPath = saved_; }
 
@@ -111,10 +112,12 @@ TEST_F(LogFile, OversizedLogIsStartedAfreshOnlyBySeparatorLines) {
 
 TEST_F(LogFile, ConcurrentWritersLoseNoLine) {
     constexpr int kThreads = 8;
-    constexpr int kLinesEach = 250;
+    constexpr int kLinesEach = 1000;
+    std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
+        threads.emplace_back([t, &start] {
+            start.arrive_and_wait();
             for (int i = 0; i < kLinesEach; ++i) {
                 WriteLog("thread " + std::to_string(t), LOG_NO_VALUE, "line " + std::to_string(i));
             }

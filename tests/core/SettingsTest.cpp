@@ -53,7 +53,7 @@ void ExpectDefaults(const StSettings& s) {
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     SettingsFile() : saved_(g_strInstallPath) { g_strInstallPath = dir_.path(); }
     ~SettingsFile() override { g_strInstallPath = saved_; }
 
@@ -93,7 +93,7 @@ TEST_F(SettingsFile, RoundTripsByteForByte) {
 }
 
 TEST_F(SettingsFile, WrongSizeGivesDefaultsAndLeavesTheFileAlone) {
-    for (const std::size_t size : {std::size_t {0}, kSettingsFileSize - 1, kSettingsFileSize + 1}) {
+    for (const std::size_t size : {std::size_t{0}, kSettingsFileSize - 1, kSettingsFileSize + 1}) {
         SCOPED_TRACE(size);
         Bytes bytes = SampleFile();
         bytes.resize(size, 0);
@@ -130,18 +130,12 @@ TEST_F(SettingsFile, OutOfRangeFieldTakesItsDefaultAlone) {
         std::int32_t timeout;
     };
     const Case cases[] = {
-        {"repeated column", 4, 15, true, 7, 300},
-        {"column index 16", 0, 16, true, 7, 300},
-        {"column index -1", 0, -1, true, 7, 300},
-        {"15 columns in use", 64, 15, true, 7, 300},
-        {"0 threads", 68, 0, false, 20, 300},
-        {"101 threads", 68, 101, false, 20, 300},
-        {"-1 threads", 68, -1, false, 20, 300},
-        {"1 thread", 68, 1, false, 1, 300},
-        {"100 threads", 68, 100, false, 100, 300},
-        {"0 s time-out", 72, 0, false, 7, 10},
-        {"301 s time-out", 72, 301, false, 7, 10},
-        {"1 s time-out", 72, 1, false, 7, 1},
+        {"repeated column", 4, 15, true, 7, 300},  {"column index 16", 0, 16, true, 7, 300},
+        {"column index -1", 0, -1, true, 7, 300},  {"15 columns in use", 64, 15, true, 7, 300},
+        {"0 threads", 68, 0, false, 20, 300},      {"101 threads", 68, 101, false, 20, 300},
+        {"-1 threads", 68, -1, false, 20, 300},    {"1 thread", 68, 1, false, 1, 300},
+        {"100 threads", 68, 100, false, 100, 300}, {"0 s time-out", 72, 0, false, 7, 10},
+        {"301 s time-out", 72, 301, false, 7, 10}, {"1 s time-out", 72, 1, false, 7, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,36 @@
+#pragma once
+// What a job is handed at its launch, and the state its batch shares.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+
+#include "app/StJob.h"
+#include "db/StFilter.h"
+
+// The record of one job: none (job 10), the harvesting or popularity record, a filter
+// (job 4) or the listing request (job 8).
+using JobRecord = std::variant<std::monostate, std::unique_ptr<StJob>, std::unique_ptr<StFilter>,
+                               std::unique_ptr<StListingRequest>>;
+
+// Shared by the document and every job of one batch. A job of a batch that was stopped, or
+// that belongs to a database the document has left, counts for nothing and writes nothing.
+struct BatchState {
+    std::atomic<int> stopped{0};  // set by Stop; aborts transfers in flight
+    std::uint64_t epoch = 0;      // the database the batch was started on
+
+    // A host is crawled at most once per batch: true for the first claim of a host.
+    bool ClaimHost(std::string_view host) {
+        std::lock_guard lock(m_csHosts);
+        return m_crawled.emplace(host).second;
+    }
+
+  private:
+    std::mutex m_csHosts;
+    std::unordered_set<std::string> m_crawled;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// One HTTP session of a job: a long-lived libcurl handle (connections are reused between the
+// pages of a session) that fetches a page as text lines joined without line breaks.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// WinINet-style error numbers the rest of the program classifies failures by.
+inline constexpr int kErrNameNotResolved = 12007;
+inline constexpr int kErrCannotConnect = 12029;
+inline constexpr int kErrConnectionReset = 12031;
+inline constexpr int kErrOther = 1;  // any other failure: the page cannot be opened
+
+struct SessionOptions {
+    long connectTimeoutMs = 0;  // 0: libcurl's default
+    long stallTimeoutMs = 0;    // send and receive: the transfer fails after this long below
+                                // 1 byte/s; 0: a default of 60 s
+    bool followRedirects = true;
+    std::string agent = "Kestrova";
+    const std::atomic<int>* stopFlag = nullptr;  // a set flag aborts a transfer in flight
+};
+
+struct PageResult {
+    bool opened = false;   // an answer arrived (a status line); false: the page was not fetched
+    int status = 0;        // HTTP status code when opened
+    std::string location;  // the Location header of a redirect answer (not followed)
+    std::string text;      // at most 10000 lines, each without CR and LF, joined
+    int errorCode = 0;     // when not opened: kErrNameNotResolved, kErrCannotConnect, ...
+    bool readFailed = false;  // the answer broke off while it was read (text holds what came)
+    bool stopped = false;     // the stop flag aborted the transfer
+    std::string error;        // the error text of a failed open or read, at most 255 bytes
+};
+
+class CInternetSession {
+public:
+    explicit CInternetSession(const SessionOptions& options);
+    ~CInternetSession();
+    CInternetSession(const CInternetSession&) = delete;
+    CInternetSession& operator=(const CInternetSession&) = delete;
+
+    // GET a page (http or https). Reading stops after 10000 lines, or 8 MiB of text.
+    PageResult ReadPage(const std::string& url);
+
+    // POST a form body (application/x-www-form-urlencoded) with extra header lines
+    // ("Name: value"); the answer is returned whole (raw bytes, line breaks kept), up to
+    // `maxBytes`.
+    PageResult Post(const std::string& url, const std::string& body,
+                    const std::vector<std::string>& headers, std::size_t maxBytes = 16 << 20);
+    // GET with extra header lines; the answer whole, like Post.
+    PageResult GetRaw(const std::string& url, const std::vector<std::string>& headers,
+                      std::size_t maxBytes = 16 << 20);
+
+    void Close();
+
+    static constexpr int kMaxLines = 10000;
+    static constexpr std::size_t kMaxPageBytes = 8u << 20;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Must run once before any thread starts a session.
+void InitInternet();

@@ -1,0 +1,76 @@
+#pragma once
+// What every job shares: the thread, the hand-over of document and record, the body that
+// runs once, the end sequence, progress, sub-jobs, and the page fetch with its log lines.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/JobContext.h"
+#include "app/JobRecord.h"
+#include "jobs/CInternetSession.h"
+
+class CJobThread {
+  public:
+    virtual ~CJobThread() = default;
+    CJobThread(const CJobThread&) = delete;
+    CJobThread& operator=(const CJobThread&) = delete;
+
+    // Starts the thread; its body waits until SetJob has handed the job over. The object
+    // deletes itself when the job ends.
+    void Start();
+    // The hand-over: the document, the batch, the record and the connection time-out in
+    // seconds, published to the thread at once.
+    void SetJob(std::shared_ptr<JobContext> doc, std::shared_ptr<BatchState> batch,
+                JobRecord record, int timeoutSeconds);
+
+    virtual const char* ClassName() const = 0;
+    // Harvesting sub-jobs (page tests and crawls) run at most nThreads at a time.
+    virtual bool IsCapped() const { return false; }
+
+  protected:
+    CJobThread() = default;
+
+    // The job body; it returns to end the job (the frame runs the end sequence).
+    virtual void DoJob() = 0;
+
+    // The Stop flag as this job sees it: Stop pressed, or its batch over.
+    bool Stopped() const;
+    void StepProgress(int n);
+    void AddJobs(int n);
+    // Raises the job count and starts a sub-job of this job's batch; false when it could not
+    // start (its count is taken back then).
+    bool LaunchSubJob(int type, JobRecord record);
+    void PushStrStack(std::string_view command);
+
+    // Session options for this job: the connect time-out and the send/receive stall limit as
+    // nTimeout times the given factors (0: not set).
+    SessionOptions MakeSessionOptions(int connectFactor, int sendReceiveFactor) const;
+
+    // Reads a page with `session`; a read that breaks off writes `logMessage` with the error
+    // text as detail (the text read so far is kept).
+    PageResult FetchPage(CInternetSession& session, const std::string& url,
+                         std::string_view logMessage) const;
+
+    StJob& Job() { return *std::get<std::unique_ptr<StJob>>(m_pJob); }
+    template <typename T>
+    T* Record() {
+        auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob);
+        return held != nullptr ? held->get() : nullptr;
+    }
+
+    std::shared_ptr<JobContext> m_pDoc;
+    std::shared_ptr<BatchState> m_pBatch;
+    JobRecord m_pJob;
+    int m_nTimeout = 10;
+
+  private:
+    void Run();
+
+    std::mutex m_csHandOver;
+    std::condition_variable m_cvHandOver;
+    bool m_bHandedOver = false;
+    bool m_bStarted = false;
+};
