@@ -1,0 +1,68 @@
+#pragma once
+// The window's side of the front-end interface. Job threads call it; every call is posted
+// onto the UI thread, where it becomes a signal for the window or a change of the Domain
+// Evaluation model. Nothing here waits for the UI thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/FrontEnd.h"
+
+class DomainTableModel;
+
+class QtFrontEnd : public QObject, public FrontEnd {
+    Q_OBJECT
+
+  public:
+    // How long rows appended by jobs wait before they are inserted into the grid together.
+    static constexpr int kAppendBatchMs = 50;
+    // The pause between the two tones of the beep.
+    static constexpr int kBeepGapMs = 100;
+
+    explicit QtFrontEnd(QObject* parent = nullptr);
+    ~QtFrontEnd() override;
+
+    // UI thread: the model that receives the rows appended by jobs (the Domain Evaluation
+    // grid's); rows arriving while none is set, or after it is destroyed, are dropped.
+    void SetEvaluationModel(DomainTableModel* model);
+
+    // FrontEnd, callable from any thread.
+    void Post1124() override;
+    void Post1125(const std::string& progressText) override;
+    void AppendEvaluationRow(const std::string& domain) override;
+    void SetProgressBar(int percent) override;
+    void ReloadGrids() override;
+    void Beep() override;
+    void OpenUrl(const std::string& url) override;
+
+    // UI thread: inserts the rows waiting for the next batch now.
+    void DrainPendingRows();
+    // UI thread: forgets the rows waiting for the next batch; a reload is about to show the
+    // table as the database has it.
+    void DiscardPendingRows();
+    std::size_t PendingRowCount() const;
+
+  signals:
+    // Message 1124: flush the string stack, reload both grids, beep.
+    void flushRequested();
+    // Message 1125: the progress text for the status bar.
+    void progressTextChanged(const QString& text);
+    void progressBarChanged(int percent);
+    void reloadRequested();
+    // One tone of the two-tone notification has sounded.
+    void toneSounded();
+
+  private:
+    void StartDrainTimer();
+    void SoundTone();
+
+    QPointer<DomainTableModel> m_evaluationModel;
+    QTimer m_drainTimer;
+    mutable std::mutex m_pendingLock;
+    std::vector<std::string> m_pendingRows;
+};

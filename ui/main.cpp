@@ -1,0 +1,77 @@
+// kestrova: the desktop program. Finds the install folder, loads the settings, opens the
+// default database (or the one named on the command line) and shows the main window.
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/CVexmoorApp.h"
+#include "app/CVexmoorDoc.h"
+#include "ui/MainWindow.h"
+#include "ui/QtFrontEnd.h"
+
+namespace {
+
+// KESTROVA_QUIT_AFTER_MS ends the event loop after that many milliseconds, so that a smoke
+// test can run the real program to a normal exit. Anything but a positive number is ignored.
+int QuitAfterMs() {
+    const char* value = std::getenv("KESTROVA_QUIT_AFTER_MS");
+    if (value == nullptr || *value == '\0') {
+        return 0;
+    }
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (*end != '\0' || ms <= 0 || ms > 24L * 60 * 60 * 1000) {
+        return 0;
+    }
+    return static_cast<int>(ms);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc > 2) {
+        std::cerr << "usage: kestrova [DATABASE.mdb]\n";
+        return 2;
+    }
+    const std::string databasePath = argc == 2 ? argv[1] : "";
+
+    CVexmoorApp app;
+    std::string error;
+    if (!app.InitInstance("", error)) {
+        std::cerr << "kestrova: " << error << '\n';
+        return 1;
+    }
+    if (!app.Warning().empty()) {
+        std::cerr << "kestrova: " << app.Warning() << '\n';
+    }
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QApplication::setOrganizationName(QStringLiteral("Harrowfield"));
+
+    int exitCode = 0;
+    {
+        QtFrontEnd frontEnd;
+        // The window goes before the document, and the document (which empties Temp and
+        // closes the database) before the front end its jobs report to.
+        CVexmoorDoc doc(&frontEnd);
+        MainWindow window(doc, frontEnd);
+
+        if (databasePath.empty()) {
+            doc.OnNewDocument();
+        } else if (!doc.OnOpenDocument(databasePath)) {
+            std::cerr << "kestrova: " << databasePath << " could not be opened as a database\n";
+        }
+        window.showMaximized();
+
+        if (const int ms = QuitAfterMs(); ms > 0) {
+            QTimer::singleShot(ms, &qapp, &QCoreApplication::quit);
+        }
+        exitCode = QApplication::exec();
+    }
+    const int exitInstanceCode = app.ExitInstance();
+    return exitCode != 0 ? exitCode : exitInstanceCode;
+}
