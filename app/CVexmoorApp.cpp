@@ -1,5 +1,6 @@
 #include "app/CVexmoorApp.h"
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/InstallFolder.h"
@@ -7,6 +8,9 @@
 #include "app/Settings.h"
 
 bool CVexmoorApp::InitInstance(const std::string& installDirOverride, std::string& error) {
+    // A write to a peer that has closed its connection must fail the request, not end the
+    // process.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string folder;
     if (!installDirOverride.empty()) {
         std::error_code ec;

@@ -33,7 +33,9 @@ CVexmoorDoc::CVexmoorDoc(FrontEnd* frontEnd)
     : m_pFrontEnd(frontEnd), m_pContext(std::make_shared<JobContext>(this)) {}
 
 CVexmoorDoc::~CVexmoorDoc() {
-    StopAndWait(kLeaveWait);
+    if (IsBusy() || LiveJobs() > 0) {
+        StopAndWait(kLeaveWait);
+    }
     // Jobs still ending after the wait find their document gone: every call they make is a
     // no-op from here on.
     m_pContext->Detach();

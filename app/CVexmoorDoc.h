@@ -24,6 +24,9 @@ class CJobThread;
 // The Stop flag every job reads.
 extern std::atomic<int> g_bStop;
 
+// Which rows of Temp a link-popularity run measures.
+enum class PopularityScope { All = 0, Selected = 1, NotAnalyzed = 2 };
+
 class CVexmoorDoc {
   public:
     explicit CVexmoorDoc(FrontEnd* frontEnd);
@@ -87,6 +90,21 @@ class CVexmoorDoc {
     void AddAllToMonitoring();
     void AddSelectedToMonitoring(const std::vector<std::string>& selected);
     void DeleteSelected(const std::string& table, const std::vector<std::string>& selected);
+
+    // ---- start operations of the checks
+    // EXECUTE! of the filter page: the rule pass at once, then the network tests (job 4).
+    void StartFilter(std::unique_ptr<StFilter> filter);
+    // EXECUTE of the link-popularity page for a scope: the coordinator (job 6), which starts
+    // the measuring threads (job 7). `selected` are the rows selected in the evaluation grid.
+    void StartPopularity(std::unique_ptr<StJob> record, PopularityScope scope,
+                         const std::vector<std::string>& selected = {});
+    // Deletes the rows of Temp whose Total is below n.
+    void DeleteBelowTotal(int n);
+    void StartRegistrarCheck(std::unique_ptr<StJob> record);  // job 5
+    void StartBackorderCheck(std::unique_ptr<StJob> record);  // job 6, marking only
+    void StartMonitoring();                                   // command 32785, job 10
+    // The grids' Update command: the selected rows of `table` on all ten engines (job 9).
+    void StartUpdate(const std::string& table, const std::vector<std::string>& selected);
 
     // ---- the job side (JobContext forwards here)
     void JobAddJobs(const BatchState& batch, int n);

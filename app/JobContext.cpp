@@ -113,29 +113,6 @@ int JobContext::GetLinkToQuery(std::string_view name, int& directory, std::strin
                                               linkToResPos);
 }
 
-std::string JobContext::PopFilterLink() {
-    std::shared_lock lock(m_csDoc);
-    if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
-        return {};
-    }
-    return m_pDoc->DomainDB()->PopFilterLink();
-}
-
-int JobContext::PopMonitorLink(std::string& entry, std::string& engines) {
-    std::shared_lock lock(m_csDoc);
-    if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
-        return 0;
-    }
-    return m_pDoc->DomainDB()->PopMonitorLink(entry, engines);
-}
-
-void JobContext::SetFilterLinks(std::vector<std::string> list) {
-    std::shared_lock lock(m_csDoc);
-    if (m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr) {
-        m_pDoc->DomainDB()->SetFilterLinks(std::move(list));
-    }
-}
-
 ServicesConfig JobContext::Services() {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr ? m_pDoc->Services() : ServicesConfig();

@@ -45,9 +45,6 @@ class JobContext {
                        std::string& listedSearchFor);
     int GetLinkToQuery(std::string_view name, int& directory, std::string& query,
                        std::string& searchFor, int& searchForNum, int& linkToResPos);
-    std::string PopFilterLink();
-    int PopMonitorLink(std::string& entry, std::string& engines);
-    void SetFilterLinks(std::vector<std::string> list);
     // The outside services' addresses (a copy).
     ServicesConfig Services();
 

@@ -12,11 +12,25 @@
 
 #include "app/StJob.h"
 #include "db/StFilter.h"
+#include "db/WorkList.h"
 
-// The record of one job: none (job 10), the harvesting or popularity record, a filter
-// (job 4) or the listing request (job 8).
-using JobRecord = std::variant<std::monostate, std::unique_ptr<StJob>, std::unique_ptr<StFilter>,
-                               std::unique_ptr<StListingRequest>>;
+// What one job is handed: none (job 10), the harvesting or popularity record, a filter
+// (job 4) or the listing request (job 8); and, for the threads of one start that share their
+// domains, that start's work list.
+struct JobRecord {
+    using Data = std::variant<std::monostate, std::unique_ptr<StJob>, std::unique_ptr<StFilter>,
+                              std::unique_ptr<StListingRequest>>;
+
+    JobRecord() = default;
+    template <typename T>
+    JobRecord(std::unique_ptr<T> record) : data(std::move(record)) {}
+    template <typename T>
+    JobRecord(std::unique_ptr<T> record, std::shared_ptr<WorkList> list)
+        : data(std::move(record)), workList(std::move(list)) {}
+
+    Data data;
+    std::shared_ptr<WorkList> workList;
+};
 
 // Shared by the document and every job of one batch. A job of a batch that was stopped, or
 // that belongs to a database the document has left, counts for nothing and writes nothing.

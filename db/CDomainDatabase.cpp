@@ -677,7 +677,6 @@ int CDomainDatabase::LoadFilterLinks(std::string_view table, std::string_view co
             list.emplace_back(query.Text(0));
         }
         if (step != SqliteStmt::Step::Done) {
-            list.clear();
             SetFilterLinks({});
             return DBR_DAO_ERROR;
         }
@@ -693,20 +692,25 @@ int CDomainDatabase::LoadFilterLinksFromGrid(std::string_view /*table*/,
 }
 
 int CDomainDatabase::SetFilterLinks(std::vector<std::string> list) {
+    auto fresh = std::make_shared<WorkList>(std::move(list));
     std::lock_guard lock(m_csFilterList);
-    m_pStrBufFilterLinks = std::move(list);
-    m_nFilterLinks = static_cast<int>(m_pStrBufFilterLinks.size());
-    m_nFilterIndex = -1;
+    m_pStrBufFilterLinks = std::move(fresh);
     return DBR_OK;
 }
 
 std::string CDomainDatabase::PopFilterLink() {
+    const std::shared_ptr<WorkList> list = FilterLinks();
+    return list ? list->Pop() : std::string();
+}
+
+std::shared_ptr<WorkList> CDomainDatabase::FilterLinks() const {
     std::lock_guard lock(m_csFilterList);
-    if (m_nFilterIndex < m_nFilterLinks - 1) {
-        ++m_nFilterIndex;
-        return m_pStrBufFilterLinks[static_cast<std::size_t>(m_nFilterIndex)];
-    }
-    return {};
+    return m_pStrBufFilterLinks;
+}
+
+std::shared_ptr<WorkList> CDomainDatabase::MonitorLinks() const {
+    std::lock_guard lock(m_csMonitor);
+    return m_pStrBufMonitorLinks;
 }
 
 int CDomainDatabase::LoadMonitorLinks(int n) {
@@ -736,23 +740,15 @@ int CDomainDatabase::LoadMonitorLinks(int n) {
             rc = DBR_DAO_ERROR;
         }
     }
+    auto fresh = std::make_shared<WorkList>(std::move(links), std::move(engines));
     std::lock_guard lock(m_csMonitor);
-    m_pStrBufMonitorLinks = std::move(links);
-    m_pStrBufMonitorLinksEngine = std::move(engines);
-    m_nMonitorLinks = static_cast<int>(m_pStrBufMonitorLinks.size());
-    m_nMonitorIndex = -1;
+    m_pStrBufMonitorLinks = std::move(fresh);
     return rc;
 }
 
 int CDomainDatabase::PopMonitorLink(std::string& entry, std::string& engines) {
-    std::lock_guard lock(m_csMonitor);
-    if (m_nMonitorIndex >= m_nMonitorLinks - 1) {
-        return 0;
-    }
-    ++m_nMonitorIndex;
-    entry = m_pStrBufMonitorLinks[static_cast<std::size_t>(m_nMonitorIndex)];
-    engines = m_pStrBufMonitorLinksEngine[static_cast<std::size_t>(m_nMonitorIndex)];
-    return 1;
+    const std::shared_ptr<WorkList> list = MonitorLinks();
+    return list && list->Pop(entry, engines) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- tables and grids
@@ -890,19 +886,26 @@ int CDomainDatabase::DeleteSelected(std::string_view table,
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    m_pDB.Exec("BEGIN");
+    if (!m_pDB.Exec("BEGIN IMMEDIATE")) {
+        return DBR_DAO_ERROR;
+    }
     SqliteStmt statement = m_pDB.Prepare("DELETE FROM " + TableRef(table) + " WHERE URL=?1");
+    bool ok = statement.ok();
     for (const std::string& url : selected) {
-        statement.Bind(1, url);
-        const bool ok = statement.Run();
-        statement.Reset();
         if (!ok) {
             break;
         }
+        statement.Bind(1, url);
+        ok = statement.Run();
+        statement.Reset();
     }
     statement = SqliteStmt();
-    m_pDB.Exec("COMMIT");
-    return DBR_OK;
+    // The rows deleted before an error stay deleted; the error is reported.
+    if (!m_pDB.Exec("COMMIT")) {
+        m_pDB.Exec("ROLLBACK");
+        return DBR_DAO_ERROR;
+    }
+    return ok ? DBR_OK : DBR_DAO_ERROR;
 }
 
 int CDomainDatabase::MoveAllToMain() {

@@ -16,6 +16,7 @@
 #include "db/StEngine.h"
 #include "db/StFilter.h"
 #include "db/StringStack.h"
+#include "db/WorkList.h"
 
 class FrontEnd;
 
@@ -86,6 +87,10 @@ class CDomainDatabase {
     std::string PopFilterLink();
     int LoadMonitorLinks(int n);
     int PopMonitorLink(std::string& entry, std::string& engines);
+    // The lists the last loads made; a start hands these to its threads, which keep them
+    // while a later start loads new ones.
+    std::shared_ptr<WorkList> FilterLinks() const;
+    std::shared_ptr<WorkList> MonitorLinks() const;
 
     // ---- tables and grids
     int FillGrid(std::string_view table, std::vector<GridRow>& rows,
@@ -115,8 +120,8 @@ class CDomainDatabase {
     mutable std::recursive_mutex m_csDatabase;
     // The work lists and the engine table have locks of their own, so that a job taking its
     // next domain never waits behind a long flush or grid fill on the owning thread.
-    std::mutex m_csFilterList;
-    std::mutex m_csMonitor;
+    mutable std::mutex m_csFilterList;
+    mutable std::mutex m_csMonitor;
     mutable std::mutex m_csEngines;
 
     SqliteDb m_pDB;
@@ -124,14 +129,10 @@ class CDomainDatabase {
 
     StringStack m_pStrStack;
 
-    std::vector<std::string> m_pStrBufFilterLinks;
-    int m_nFilterLinks = 0;
-    int m_nFilterIndex = -1;
-
-    std::vector<std::string> m_pStrBufMonitorLinks;
-    std::vector<std::string> m_pStrBufMonitorLinksEngine;
-    int m_nMonitorLinks = 0;
-    int m_nMonitorIndex = -1;
+    // The filter work list, and the monitoring list (entries "Main" + domain, with the
+    // engines to measure for each).
+    std::shared_ptr<WorkList> m_pStrBufFilterLinks;
+    std::shared_ptr<WorkList> m_pStrBufMonitorLinks;
 
     EngineTable m_pEngineQueries;
 };

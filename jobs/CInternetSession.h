@@ -23,18 +23,18 @@ struct SessionOptions {
 };
 
 struct PageResult {
-    bool opened = false;   // an answer arrived (a status line); false: the page was not fetched
-    int status = 0;        // HTTP status code when opened
-    std::string location;  // the Location header of a redirect answer (not followed)
-    std::string text;      // at most 10000 lines, each without CR and LF, joined
-    int errorCode = 0;     // when not opened: kErrNameNotResolved, kErrCannotConnect, ...
+    bool opened = false;      // an answer arrived (a status line); false: the page was not fetched
+    int status = 0;           // HTTP status code when opened
+    std::string location;     // the Location header of a redirect answer (not followed)
+    std::string text;         // at most 10000 lines, each without CR and LF, joined
+    int errorCode = 0;        // when not opened: kErrNameNotResolved, kErrCannotConnect, ...
     bool readFailed = false;  // the answer broke off while it was read (text holds what came)
     bool stopped = false;     // the stop flag aborted the transfer
     std::string error;        // the error text of a failed open or read, at most 255 bytes
 };
 
 class CInternetSession {
-public:
+  public:
     explicit CInternetSession(const SessionOptions& options);
     ~CInternetSession();
     CInternetSession(const CInternetSession&) = delete;
@@ -57,7 +57,7 @@ public:
     static constexpr int kMaxLines = 10000;
     static constexpr std::size_t kMaxPageBytes = 8u << 20;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -50,6 +50,10 @@ bool CJobThread::Stopped() const {
     return g_bStop.load() != 0 || m_pBatch->stopped.load() != 0;
 }
 
+WorkList& CJobThread::Work() {
+    return m_pJob.workList ? *m_pJob.workList : m_emptyList;
+}
+
 void CJobThread::StepProgress(int n) {
     m_pDoc->StepProgress(*m_pBatch, n);
 }

@@ -54,12 +54,15 @@ class CJobThread {
     PageResult FetchPage(CInternetSession& session, const std::string& url,
                          std::string_view logMessage) const;
 
-    StJob& Job() { return *std::get<std::unique_ptr<StJob>>(m_pJob); }
+    StJob& Job() { return *std::get<std::unique_ptr<StJob>>(m_pJob.data); }
     template <typename T>
     T* Record() {
-        auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob);
+        auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob.data);
         return held != nullptr ? held->get() : nullptr;
     }
+    // The work list this job shares with the other threads of its start (never null: a job
+    // started without one gets an empty list).
+    WorkList& Work();
 
     std::shared_ptr<JobContext> m_pDoc;
     std::shared_ptr<BatchState> m_pBatch;
@@ -68,6 +71,8 @@ class CJobThread {
 
   private:
     void Run();
+
+    WorkList m_emptyList;
 
     std::mutex m_csHandOver;
     std::condition_variable m_cvHandOver;

@@ -29,10 +29,10 @@ bool IsExcludedCandidate(std::string_view candidate);
 
 // The user's four harvesting filters.
 struct HarvestFilters {
-    std::string_view urlIncluding;
-    std::string_view urlExcluding;
-    std::string_view pageIncluding;
-    std::string_view pageExcluding;
+    std::string_view urlIncluding{};
+    std::string_view urlExcluding{};
+    std::string_view pageIncluding{};
+    std::string_view pageExcluding{};
     bool HasPageFilter() const { return !pageIncluding.empty() || !pageExcluding.empty(); }
 };
 
@@ -46,14 +46,15 @@ int ScanLinks(std::string_view page, std::size_t bodyPos,
 // Result of scanning one page for a harvesting job.
 struct PageScan {
     int linkCount = 0;
-    std::string found;                  // accepted candidates, each followed by ","
-    std::vector<std::string> hosts;     // accepted hosts, in page order (the crawl's new hosts)
-    std::vector<std::string> pushes;    // "A" + host commands to queue now (no page filter)
+    std::string found;                // accepted candidates, each followed by ","
+    std::vector<std::string> hosts;   // accepted hosts, in page order (the crawl's new hosts)
+    std::vector<std::string> pushes;  // "A" + host commands to queue now (no page filter)
 };
 
 // The link scan of a keyword job: candidate checks against the engine's own `site`, the
 // excluded domains and prefixes, the URL filters and the found list of this page.
-PageScan ScanResultPage(std::string_view page, std::string_view site, const HarvestFilters& filters);
+PageScan ScanResultPage(std::string_view page, std::string_view site,
+                        const HarvestFilters& filters);
 
 // The link scan of a crawl job: hosts that contain the start address's own domain, or whose
 // "A" + host command `alreadyQueued` reports, are dropped before the checks of the keyword job.
@@ -67,8 +68,8 @@ struct PageContentFlags {
     bool includingFound = false;
     bool excludingFound = false;
 };
-void PageContentTest(std::string_view page, std::string_view including,
-                     std::string_view excluding, PageContentFlags& flags);
+void PageContentTest(std::string_view page, std::string_view including, std::string_view excluding,
+                     PageContentFlags& flags);
 // Whether an address passes: (no excluding text or it was not found) and (no including text or
 // it was found).
 bool PageAccepted(const PageContentFlags& flags, std::string_view including,

@@ -2,6 +2,12 @@
 
 #include "jobs/CAnalyzePages.h"
 #include "jobs/CDelSiteImport.h"
+#include "jobs/CFilterLinks.h"
+#include "jobs/CLinksMonitor.h"
+#include "jobs/CLinksPopular.h"
+#include "jobs/CLinksRegAvail.h"
+#include "jobs/CLinksUpdate.h"
+#include "jobs/CRegSnapNames.h"
 #include "jobs/CSearchDomains.h"
 #include "jobs/CSearchDomains2.h"
 
@@ -13,8 +19,20 @@ std::unique_ptr<CJobThread> CreateJob(int type) {
             return std::make_unique<CSearchDomains2>();
         case 3:
             return std::make_unique<CAnalyzePages>();
+        case 4:
+            return std::make_unique<CFilterLinks>();
+        case 5:
+            return std::make_unique<CLinksRegAvail>();
+        case 6:
+            return std::make_unique<CRegSnapNames>();
+        case 7:
+            return std::make_unique<CLinksPopular>();
         case 8:
             return std::make_unique<CDelSiteImport>();
+        case 9:
+            return std::make_unique<CLinksUpdate>();
+        case 10:
+            return std::make_unique<CLinksMonitor>();
         default:
             return nullptr;
     }

@@ -1,0 +1,159 @@
+// FillGrid of 100,000 rows of Temp into grid rows: a mix of measured and unmeasured counts,
+// registration flags, expiry dates, monitoring flags and notes, as a grid reload sees them.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "db/CDomainDatabase.h"
+#include "db/DbResult.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// A private copy of the template database; removed at the end.
+class ScratchDatabase {
+  public:
+    ScratchDatabase() {
+        std::string dir = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr) {
+            error_ = "cannot create a temporary folder";
+            return;
+        }
+        dir_ = dir;
+        path_ = (dir_ / "Vexmoor.mdb").string();
+        std::error_code ec;
+        fs::copy_file(KESTROVA_TEMPLATE_DB, path_, ec);
+        if (ec) {
+            error_ = "cannot copy the template database: " + ec.message();
+        }
+    }
+    ~ScratchDatabase() {
+        std::error_code ec;
+        if (!dir_.empty()) {
+            fs::remove_all(dir_, ec);
+        }
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    fs::path dir_;
+    std::string path_;
+    std::string error_;
+};
+
+// Fills Temp with kRows rows in one transaction: a third unmeasured (every count -1), the
+// rest with counts; some registration flags known, an expiry date on every third row,
+// monitoring on every fifth, a note on every seventh. An empty text when it worked.
+std::string FillTemp(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return "cannot open the copy";
+    }
+    sqlite3_stmt* insert = nullptr;
+    bool ok =
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Temp (URL, MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, "
+                           "Alexa, Total, Yahoo, DMOZ, LookSmart, RegAvailable, ExpiryDate, "
+                           "Monitoring, Notes) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+                           "?11, ?12, ?13, ?14, ?15, ?16)",
+                           -1, &insert, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < kRows; ++i) {
+        const std::string url = "www.candidate-" + std::to_string(i) + ".com";
+        sqlite3_bind_text(insert, 1, url.data(), static_cast<int>(url.size()), SQLITE_TRANSIENT);
+        const bool measured = i % 3 != 0;
+        std::int64_t total = 0;
+        for (int engine = 0; engine < 7; ++engine) {
+            const std::int64_t count = measured ? (i * 37 + engine * 1009) % 250000 : -1;
+            total += count;
+            sqlite3_bind_int64(insert, 2 + engine, count);
+        }
+        sqlite3_bind_int64(insert, 9, measured ? total : -1);
+        for (int directory = 0; directory < 3; ++directory) {
+            sqlite3_bind_int64(insert, 10 + directory, measured ? (i + directory) % 2 : -1);
+        }
+        sqlite3_bind_int64(insert, 13, i % 4 == 0 ? -1 : i % 2);
+        if (i % 3 == 0) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2004 + i % 20, 1 + i % 12,
+                          1 + i % 28);
+            sqlite3_bind_text(insert, 14, date, -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(insert, 14);
+        }
+        sqlite3_bind_int64(insert, 15, i % 5 == 0 ? 1 : 0);
+        if (i % 7 == 0) {
+            sqlite3_bind_text(insert, 16, "Backorder placed; check again next week", -1,
+                              SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(insert, 16);
+        }
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::string error = ok ? "" : std::string("cannot fill the copy: ") + sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    return error;
+}
+
+void BM_FillGrid(benchmark::State& state) {
+    ScratchDatabase scratch;
+    std::string error = scratch.Error();
+    if (error.empty()) {
+        error = FillTemp(scratch.Path());
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CDomainDatabase database(nullptr);
+    if (database.OpenDatabase(scratch.Path()) != DBR_OK) {
+        state.SkipWithError("OpenDatabase failed");
+        return;
+    }
+    // The grid keeps its vector between reloads; FillGrid empties it first.
+    std::vector<GridRow> rows;
+    for (auto _ : state) {
+        const int rc = database.FillGrid("Temp", rows);
+        if (rc != DBR_OK || rows.size() != static_cast<std::size_t>(kRows) ||
+            rows.front().size() != 16) {
+            state.SkipWithError(("FillGrid failed: rc " + std::to_string(rc) + ", rows " +
+                                 std::to_string(rows.size()))
+                                    .c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    // The first row is unmeasured, dated 2004-01-01 and monitored: what the grid shows for it.
+    if (!rows.empty() &&
+        (rows[0][1] != "?" || rows[0][13] != "01-Jan-2004" || rows[0][14] != "Yes")) {
+        state.SkipWithError(
+            ("unexpected first row: " + rows[0][1] + " | " + rows[0][13] + " | " + rows[0][14])
+                .c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+BENCHMARK_MAIN();

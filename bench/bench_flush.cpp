@@ -1,0 +1,345 @@
+// Flush of 100,000 new-domain commands into a database that already holds 100,000 rows in
+// each of Temp and Main, beside raw SQLite doing the same inserts with and without the two
+// existence checks. Every iteration starts from the same table contents: the inserted rows
+// are deleted and the write-ahead log is checkpointed outside the timed region.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "db/CDomainDatabase.h"
+#include "db/DbResult.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStoredRows = 100000;  // already in each of Temp and Main
+constexpr int kCommands = 100000;    // new domains per flush
+// Rows of Temp get IDs 1..kStoredRows from the fill; every row a flush adds has a larger one.
+const std::string kDeleteInserted = "DELETE FROM [Temp] WHERE ID > " + std::to_string(kStoredRows);
+
+// The domains of the fill and of the flush: one pattern, distinct numbers in random order, so
+// the new domains fall between the stored ones in the URL index, as real ones do.
+struct Domains {
+    std::vector<std::string> main;
+    std::vector<std::string> temp;
+    std::vector<std::string> fresh;
+};
+
+const Domains& TestDomains() {
+    static const Domains domains = [] {
+        std::vector<int> numbers(3 * kStoredRows);
+        std::iota(numbers.begin(), numbers.end(), 0);
+        std::mt19937 random(20040307);
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        Domains d;
+        auto name = [](int n) { return "www.candidate-" + std::to_string(n) + ".com"; };
+        for (int i = 0; i < kStoredRows; ++i) {
+            d.main.push_back(name(numbers[i]));
+            d.temp.push_back(name(numbers[kStoredRows + i]));
+        }
+        for (int i = 0; i < kCommands; ++i) {
+            d.fresh.push_back(name(numbers[2 * kStoredRows + i]));
+        }
+        return d;
+    }();
+    return domains;
+}
+
+// A private copy of the template database, filled with the stored rows; removed at the end.
+class ScratchDatabase {
+  public:
+    ScratchDatabase() {
+        std::string dir = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr) {
+            error_ = "cannot create a temporary folder";
+            return;
+        }
+        dir_ = dir;
+        path_ = (dir_ / "Vexmoor.mdb").string();
+        std::error_code ec;
+        fs::copy_file(KESTROVA_TEMPLATE_DB, path_, ec);
+        if (ec) {
+            error_ = "cannot copy the template database: " + ec.message();
+            return;
+        }
+        Fill();
+    }
+    ~ScratchDatabase() {
+        std::error_code ec;
+        if (!dir_.empty()) {
+            fs::remove_all(dir_, ec);
+        }
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    // One prepared insert per table, all in one transaction.
+    void Fill() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            error_ = "cannot open the copy";
+            sqlite3_close_v2(db);
+            return;
+        }
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const char* table : {"Main", "Temp"}) {
+            const std::string sql = std::string("INSERT INTO ") + table + " (URL) VALUES(?1)";
+            sqlite3_stmt* insert = nullptr;
+            ok = ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+            const auto& names = table[0] == 'M' ? TestDomains().main : TestDomains().temp;
+            for (std::size_t i = 0; ok && i < names.size(); ++i) {
+                sqlite3_bind_text(insert, 1, names[i].data(), static_cast<int>(names[i].size()),
+                                  SQLITE_STATIC);
+                ok = sqlite3_step(insert) == SQLITE_DONE;
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            error_ = std::string("cannot fill the copy: ") + sqlite3_errmsg(db);
+        }
+        sqlite3_close_v2(db);
+    }
+
+    fs::path dir_;
+    std::string path_;
+    std::string error_;
+};
+
+// Mean seconds of one raw insert pass with the existence checks, by page cache size, for the
+// flush's ratio.
+std::map<std::int64_t, double> g_rawCheckedSeconds;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// ---------------------------------------------------------------- raw SQLite baselines
+
+// The connection settings the database manager uses (write-ahead log, synchronous=NORMAL).
+sqlite3* OpenRaw(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+bool IsPresent(sqlite3_stmt* exists, const std::string& url) {
+    sqlite3_bind_text(exists, 1, url.data(), static_cast<int>(url.size()), SQLITE_STATIC);
+    const bool present = sqlite3_step(exists) != SQLITE_DONE;
+    sqlite3_reset(exists);
+    return present;
+}
+
+// One transaction of prepared inserts; the two existence checks before each when `checked`.
+// The number of rows inserted, or -1 on an error.
+int RawInsertPass(sqlite3* db, const std::vector<std::string>& urls, bool checked) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return -1;
+    }
+    sqlite3_stmt* existsMain = nullptr;
+    sqlite3_stmt* existsTemp = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT 1 FROM Main WHERE URL=?1 LIMIT 1", -1, &existsMain,
+                                 nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "SELECT 1 FROM Temp WHERE URL=?1 LIMIT 1", -1, &existsTemp,
+                                 nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "INSERT INTO Temp (URL) VALUES(?1)", -1, &insert, nullptr) ==
+                  SQLITE_OK;
+    int inserted = 0;
+    for (std::size_t i = 0; ok && i < urls.size(); ++i) {
+        const std::string& url = urls[i];
+        if (checked && (IsPresent(existsMain, url) || IsPresent(existsTemp, url))) {
+            continue;
+        }
+        sqlite3_bind_text(insert, 1, url.data(), static_cast<int>(url.size()), SQLITE_STATIC);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        ++inserted;
+    }
+    sqlite3_finalize(existsMain);
+    sqlite3_finalize(existsTemp);
+    sqlite3_finalize(insert);
+    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    return inserted;
+}
+
+// Deletes the rows of the last pass and empties the write-ahead log.
+bool RawRestore(sqlite3* db) {
+    return sqlite3_exec(db, kDeleteInserted.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+}
+
+// The page cache size in KiB, as "PRAGMA cache_size=-N"; 0 leaves SQLite's default (2 MiB).
+std::string CachePragma(std::int64_t kib) {
+    return "PRAGMA cache_size=-" + std::to_string(kib);
+}
+
+// state.range(0): the page cache size in KiB, 0 for SQLite's default.
+void RawInsert(benchmark::State& state, bool checked) {
+    ScratchDatabase scratch;
+    if (!scratch.Error().empty()) {
+        state.SkipWithError(scratch.Error().c_str());
+        return;
+    }
+    sqlite3* db = OpenRaw(scratch.Path());
+    if (db != nullptr && state.range(0) > 0) {
+        sqlite3_exec(db, CachePragma(state.range(0)).c_str(), nullptr, nullptr, nullptr);
+    }
+    if (db == nullptr || !RawRestore(db)) {
+        sqlite3_close_v2(db);
+        state.SkipWithError("cannot open the copy");
+        return;
+    }
+    const std::vector<std::string>& urls = TestDomains().fresh;
+    Clock::duration total{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int inserted = RawInsertPass(db, urls, checked);
+        total += Clock::now() - start;
+        state.PauseTiming();
+        const bool restored = RawRestore(db);
+        state.ResumeTiming();
+        if (inserted != kCommands || !restored) {
+            state.SkipWithError("raw insert pass failed");
+            break;
+        }
+    }
+    sqlite3_close_v2(db);
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    if (checked && state.iterations() > 0) {
+        g_rawCheckedSeconds[state.range(0)] =
+            Seconds(total) / static_cast<double>(state.iterations());
+    }
+}
+
+void BM_RawInsertChecked(benchmark::State& state) {
+    RawInsert(state, true);
+}
+
+void BM_RawInsertUnchecked(benchmark::State& state) {
+    RawInsert(state, false);
+}
+
+// ---------------------------------------------------------------- the flush
+
+// state.range(0): 0 flushes through the database as OpenDatabase leaves it; N > 0 first sets
+// the connection's page cache to N KiB, to show what the cache size costs the flush.
+void BM_FlushStrStack(benchmark::State& state) {
+    ScratchDatabase scratch;
+    if (!scratch.Error().empty()) {
+        state.SkipWithError(scratch.Error().c_str());
+        return;
+    }
+    CDomainDatabase database(nullptr);
+    if (database.OpenDatabase(scratch.Path()) != DBR_OK) {
+        state.SkipWithError("OpenDatabase failed");
+        return;
+    }
+    std::vector<std::string> commands;
+    commands.reserve(kCommands);
+    for (const std::string& url : TestDomains().fresh) {
+        commands.push_back("A" + url);
+    }
+    if (state.range(0) > 0 && database.ExecuteSQL(CachePragma(state.range(0))) != DBR_OK) {
+        state.SkipWithError("cannot set the page cache size");
+        return;
+    }
+    database.ExecuteSQL("PRAGMA wal_checkpoint(TRUNCATE)");
+
+    Clock::duration total{};
+    Clock::duration pushTotal{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto pushStart = Clock::now();
+        for (const std::string& command : commands) {
+            database.PushStrStack(command);
+        }
+        pushTotal += Clock::now() - pushStart;
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        const int rc = database.FlushStrStack();
+        total += Clock::now() - start;
+
+        state.PauseTiming();
+        const int rows = database.CountRows("Temp");
+        const bool restored = database.ExecuteSQL(kDeleteInserted) == DBR_OK &&
+                              database.ExecuteSQL("PRAGMA wal_checkpoint(TRUNCATE)") == DBR_OK;
+        state.ResumeTiming();
+        if (rc != DBR_OK || rows != kStoredRows + kCommands || !restored) {
+            state.SkipWithError(
+                ("flush failed: rc " + std::to_string(rc) + ", Temp rows " + std::to_string(rows))
+                    .c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    if (state.iterations() > 0) {
+        const double perFlush = Seconds(total) / static_cast<double>(state.iterations());
+        state.counters["push_ms"] =
+            1000.0 * Seconds(pushTotal) / static_cast<double>(state.iterations());
+        const auto raw = g_rawCheckedSeconds.find(state.range(0));
+        if (raw != g_rawCheckedSeconds.end() && raw->second > 0.0) {
+            state.counters["x_raw_checked"] = perFlush / raw->second;
+        }
+    }
+}
+
+}  // namespace
+
+// The raw baselines run first, so that the flush can report its ratio to the checked one with
+// the same cache size. Argument: page cache KiB (0 = SQLite's default of 2 MiB).
+BENCHMARK(BM_RawInsertChecked)
+    ->ArgName("cache_kib")
+    ->Arg(0)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_RawInsertUnchecked)
+    ->ArgName("cache_kib")
+    ->Arg(0)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_FlushStrStack)
+    ->ArgName("cache_kib")
+    ->Arg(0)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#include "cli/CliChecks.h"
+
+#include <charconv>
+#include <limits>
+
+std::optional<std::string> CheckInteger(std::string_view text, int min, int max, int& value) {
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return "Please enter an integer.";
+    }
+    if (parsed < min || parsed > max) {
+        return "Please enter an integer between " + std::to_string(min) + " and " +
+               std::to_string(max) + ".";
+    }
+    value = parsed;
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckInteger(std::string_view text, int& value) {
+    return CheckInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                        value);
+}
+
+std::optional<std::string> CheckLength(std::string_view text, int limit) {
+    if (CharacterCount(text) > static_cast<std::size_t>(limit)) {
+        return "Please enter no more than " + std::to_string(limit) + " characters.";
+    }
+    return std::nullopt;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The checks of command-line values, with the messages the dialogs show for the same fields.
+// Each returns the message when the value fails, nothing when it passes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "Please enter an integer." for a value that is not a whole number, "Please enter an integer
+// between %1 and %2." for one outside [min, max]; `value` receives the number when it passes.
+std::optional<std::string> CheckInteger(std::string_view text, int min, int max, int& value);
+// As above, with no range of its own.
+std::optional<std::string> CheckInteger(std::string_view text, int& value);
+// "Please enter no more than %1 characters." for a text of more than `limit` characters
+// (UTF-8 characters, not bytes).
+std::optional<std::string> CheckLength(std::string_view text, int limit);
+
+// The number of UTF-8 characters in `text` (bytes that do not continue a sequence).
+std::size_t CharacterCount(std::string_view text);

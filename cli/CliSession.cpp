@@ -1,0 +1,138 @@
+#include "cli/CliSession.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "app/InstallFolder.h"
+#include "app/ServicesConfig.h"
+#include "jobs/CInternetSession.h"
+
+namespace {
+
+// How long a stopped batch may take to end its jobs before the program goes on without them.
+constexpr std::chrono::milliseconds kStopWait{5000};
+constexpr std::chrono::milliseconds kPollInterval{100};
+
+std::atomic<int> g_nStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) {
+    g_nStopSignal.store(signal);
+}
+
+// SIGINT and SIGTERM ask the batch to stop while it runs; SIGPIPE is ignored, since a
+// transfer to a server that closed its end must fail as a read error, not end the program.
+class BatchSignals {
+  public:
+    BatchSignals() {
+        g_nStopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &m_oldPipe);
+    }
+    ~BatchSignals() {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        sigaction(SIGPIPE, &m_oldPipe, nullptr);
+    }
+    BatchSignals(const BatchSignals&) = delete;
+    BatchSignals& operator=(const BatchSignals&) = delete;
+
+  private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+    struct sigaction m_oldPipe {};
+};
+
+}  // namespace
+
+CliSession::CliSession(std::string installDir, std::string databasePath, std::ostream& out,
+                       std::ostream& err)
+    : m_installDir(std::move(installDir)),
+      m_databasePath(std::move(databasePath)),
+      m_out(out),
+      m_err(err),
+      m_frontEnd(out, err) {}
+
+CliSession::~CliSession() {
+    // The document waits for jobs still ending and closes the database without emptying Temp.
+    m_pDoc.reset();
+}
+
+int CliSession::OpenInstallFolder() {
+    if (m_bInstallOpen) {
+        return 0;
+    }
+    std::string error;
+    if (!m_app.InitInstance(m_installDir, error)) {
+        return Fail(error);
+    }
+    if (!m_app.Warning().empty()) {
+        m_err << "kestrova-cli: " << m_app.Warning() << '\n';
+    }
+    m_bInstallOpen = true;
+    return 0;
+}
+
+int CliSession::OpenDatabase() {
+    if (m_pDoc) {
+        return 0;
+    }
+    if (const int rc = OpenInstallFolder(); rc != 0) {
+        return rc;
+    }
+    const std::string path =
+        m_databasePath.empty() ? g_strInstallPath + "/DB/Vexmoor.mdb" : m_databasePath;
+    auto doc = std::make_unique<CVexmoorDoc>(&m_frontEnd);
+    doc->SetServices(LoadServicesConfig(g_strInstallPath + "/services.ini"));
+    // A database without its engine rows is not one of ours, even when SQLite can read it.
+    const bool opened = doc->OpenKeepingTemp(path);
+    const EngineTable engines = opened ? doc->DomainDB()->GetEngineTable() : nullptr;
+    if (!engines || engines->empty()) {
+        return Fail("cannot open database " + path);
+    }
+    // Before any job thread can start a session.
+    InitInternet();
+    m_pDoc = std::move(doc);
+    return 0;
+}
+
+int CliSession::WaitForBatch() {
+    BatchSignals signals;
+    const auto flush = [this] { m_pDoc->Handle1124(); };
+    bool stopped = false;
+    for (;;) {
+        m_frontEnd.Drain(kPollInterval, flush);
+        if (g_nStopSignal.load() != 0) {
+            stopped = true;
+            m_pDoc->StopAndWait(kStopWait);
+            break;
+        }
+        if (!m_pDoc->IsBusy()) {
+            break;
+        }
+    }
+    // The end of the batch posted its last messages before it stopped being busy.
+    m_frontEnd.Drain(std::chrono::milliseconds(0), flush);
+    m_pDoc->Handle1124();
+    m_frontEnd.EndProgressLine();
+    return stopped ? Fail("stopped") : 0;
+}
+
+int CliSession::Fail(std::string_view message) {
+    m_err << "kestrova-cli: " << message << '\n' << std::flush;
+    return 1;
+}
+
+int CliSession::Usage(std::string_view message) {
+    m_err << "kestrova-cli: " << message << '\n';
+    m_err << m_usage;
+    m_err << "Try 'kestrova-cli --help' for more information.\n" << std::flush;
+    return 2;
+}

@@ -1,0 +1,3 @@
+#include "jobs/CFilterLinks.h"
+
+void CFilterLinks::DoJob() {}

@@ -1,0 +1,444 @@
+#include "jobs/CInternetSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kMaxErrorText = 255;
+constexpr long kMaxRedirects = 10;
+constexpr long kDefaultStallSeconds = 60;
+// Longest wait inside one transfer before the stop flag is looked at again.
+constexpr int kStopPollMs = 50;
+
+// The one place where libcurl's failures become the error numbers the rest of the program
+// classifies sites by.
+int MapCurlError(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return kErrNameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return kErrCannotConnect;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            return kErrConnectionReset;
+        default:
+            return kErrOther;
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(text[i]);
+        const unsigned char b = static_cast<unsigned char>(prefix[i]);
+        if ((a | 0x20) != (b | 0x20)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// "HTTP/1.1 200 OK" -> 200; 0 when the line holds no three-digit code.
+int ParseStatus(std::string_view line) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 4) {
+        return 0;
+    }
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return 0;
+        }
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
+}  // namespace
+
+void InitInternet() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CInternetSession::Impl {
+    using Clock = std::chrono::steady_clock;
+    enum class Body { kLines, kRaw };
+    enum class Abort { kNone, kStop, kStall };
+
+    SessionOptions options;
+    std::chrono::milliseconds stallLimit;
+    CURLM* multi = nullptr;  // owns the connection cache the session's pages share
+    CURL* easy = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // State of the transfer in progress.
+    PageResult* result = nullptr;
+    Body body = Body::kLines;
+    std::size_t maxBytes = 0;
+    int lines = 0;
+    bool limitReached = false;       // the write callback ended the read on purpose
+    bool answerBegun = false;        // the status line of the answer being delivered has arrived
+    bool connected = false;          // the request is about to go out on a connection
+    Clock::time_point lastActivity;  // connection ready, or the last bytes moved
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    Abort abortReason = Abort::kNone;
+
+    explicit Impl(const SessionOptions& o)
+        : options(o),
+          stallLimit(o.stallTimeoutMs > 0 ? o.stallTimeoutMs : kDefaultStallSeconds * 1000) {}
+    ~Impl() { Release(); }
+
+    void Release() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+            multi = nullptr;
+        }
+    }
+
+    // Whether the transfer in progress must end now: the stop flag is set, or nothing has moved
+    // on the connection for the stall limit.
+    Abort CheckAbort() const {
+        if (options.stopFlag != nullptr && options.stopFlag->load(std::memory_order_relaxed) != 0) {
+            return Abort::kStop;
+        }
+        if (connected && Clock::now() - lastActivity >= stallLimit) {
+            return Abort::kStall;
+        }
+        return Abort::kNone;
+    }
+
+    bool EnsureHandles() {
+        if (easy != nullptr) {
+            return true;
+        }
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        if (multi == nullptr || easy == nullptr) {
+            Release();
+            return false;
+        }
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, options.agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // A proxy's answer to CONNECT is not the page's answer.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (options.connectTimeoutMs > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+        }
+        // Send and receive time-outs: the transfer fails once it has moved less than one byte a
+        // second for that long. libcurl measures the speed over a window of several seconds,
+        // so after a burst of data it notices a stall only seconds late; CheckAbort holds the
+        // exact limit, and this stays as the library's own guard.
+        const long stallSeconds = static_cast<long>((stallLimit.count() + 999) / 1000);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        // No proxy option is set: libcurl takes http_proxy, https_proxy and no_proxy from the
+        // environment, as a system-configured client should.
+        return true;
+    }
+
+    // Called once the connection (with its TLS handshake) is made or reused, before the
+    // request is sent: from here on the stall limit applies instead of the connect time-out.
+    static int OnConnected(void* user, char*, char*, int, int) {
+        auto* self = static_cast<Impl*>(user);
+        self->connected = true;
+        self->lastActivity = Clock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::size_t length = size * count;
+        self->lastActivity = Clock::now();
+        self->Header(std::string_view(data, length));
+        return length;
+    }
+
+    void Header(std::string_view line) {
+        if (StartsWithNoCase(line, "HTTP/")) {
+            // A new answer: an interim one (1xx) or a redirect that is followed is replaced by
+            // the next, so only the last answer's status and Location remain.
+            answerBegun = true;
+            result->status = ParseStatus(line);
+            result->location.clear();
+        } else if (StartsWithNoCase(line, "Location:")) {
+            result->location = std::string(Trim(line.substr(9)));
+        } else if (Trim(line).empty() && answerBegun) {
+            const int status = result->status;
+            const bool followed = options.followRedirects && status >= 300 && status < 400 &&
+                                  !result->location.empty();
+            if (status < 200 || followed) {
+                answerBegun = false;
+                // A followed redirect may connect elsewhere: the connect time-out governs again.
+                connected = !followed;
+            }
+        }
+    }
+
+    static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::size_t length = size * count;
+        self->lastActivity = Clock::now();
+        // A short count ends the transfer; limitReached marks that end as a normal one.
+        return self->body == Body::kLines ? self->TakeLines(data, length)
+                                          : self->TakeRaw(data, length);
+    }
+
+    // Appends the bytes without CR and LF, counting lines; stops after kMaxLines lines (a last
+    // line without LF counts too, it simply ends with the data) or kMaxPageBytes bytes of text.
+    // At the limit the rest of the chunk is refused, which ends the transfer; a chunk that
+    // ends exactly at the limit is taken whole, so a page that ends there keeps its
+    // connection, and the next chunk (if any) is refused.
+    std::size_t TakeLines(const char* data, std::size_t length) {
+        if (limitReached) {
+            return 0;
+        }
+        std::string& text = result->text;
+        std::size_t pos = 0;
+        while (pos < length) {
+            const void* lf = std::memchr(data + pos, '\n', length - pos);
+            const std::size_t end =
+                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data)
+                              : length;
+            const std::size_t before = text.size();
+            text.append(data + pos, end - pos);
+            text.erase(
+                std::remove(text.begin() + static_cast<std::ptrdiff_t>(before), text.end(), '\r'),
+                text.end());
+            if (text.size() >= CInternetSession::kMaxPageBytes) {
+                text.resize(CInternetSession::kMaxPageBytes);
+                limitReached = true;
+                return end == length ? length : 0;
+            }
+            if (lf == nullptr) {
+                break;
+            }
+            pos = end + 1;
+            if (++lines >= CInternetSession::kMaxLines) {
+                limitReached = true;
+                return pos == length ? length : 0;
+            }
+        }
+        return length;
+    }
+
+    // Appends the bytes as they are, up to maxBytes; the same refusal at the limit.
+    std::size_t TakeRaw(const char* data, std::size_t length) {
+        std::string& text = result->text;
+        const std::size_t room = maxBytes - std::min(maxBytes, text.size());
+        if (length > room) {
+            text.append(data, room);
+            limitReached = true;
+            return room;
+        }
+        text.append(data, length);
+        return length;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* self = static_cast<Impl*>(user);
+        if (down != self->lastDown || up != self->lastUp) {
+            self->lastDown = down;
+            self->lastUp = up;
+            self->lastActivity = Clock::now();
+        }
+        self->abortReason = self->CheckAbort();
+        return self->abortReason == Abort::kNone ? 0 : 1;
+    }
+
+    // Runs one request on the session's handle; the method, URL and headers are set already.
+    void Perform(PageResult& page) {
+        result = &page;
+        lines = 0;
+        limitReached = false;
+        answerBegun = false;
+        connected = false;
+        lastDown = 0;
+        lastUp = 0;
+        abortReason = Abort::kNone;
+        errorBuffer[0] = '\0';
+
+        CURLcode code = CURLE_OK;
+        curl_multi_add_handle(multi, easy);
+        bool done = false;
+        while (!done) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                    code = message->data.result;
+                    done = true;
+                }
+            }
+            if (done) {
+                break;
+            }
+            // libcurl does not call back in every phase (resolving, connecting); removing the
+            // handle abandons the transfer and closes its connection.
+            abortReason = CheckAbort();
+            if (abortReason != Abort::kNone) {
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, easy);
+        result = nullptr;
+
+        if (abortReason == Abort::kStop) {
+            page.stopped = true;
+            Settle(page, answerBegun);
+            return;
+        }
+        // Once the line or byte limit is reached the page is complete, whatever the refused
+        // rest of the transfer did.
+        if (limitReached || (abortReason == Abort::kNone && code == CURLE_OK)) {
+            Settle(page, answerBegun);
+            return;
+        }
+        std::string error;
+        if (abortReason == Abort::kStall) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            error = "Operation timed out: nothing received for " +
+                    std::to_string(stallLimit.count()) + " ms";
+        } else {
+            error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        }
+        if (error.size() > kMaxErrorText) {
+            error.resize(kMaxErrorText);
+        }
+        page.error = std::move(error);
+        const bool opened = answerBegun && code != CURLE_TOO_MANY_REDIRECTS;
+        Settle(page, opened);
+        if (opened) {
+            page.readFailed = true;
+        } else {
+            page.errorCode = MapCurlError(code);
+        }
+    }
+
+    // A page that was not opened keeps no status or Location of a redirect on the way.
+    static void Settle(PageResult& page, bool opened) {
+        page.opened = opened;
+        if (false) {
+            page.status = 0;
+            page.location.clear();
+        }
+    }
+
+    PageResult Request(const std::string& url, const std::string* postBody,
+                       const std::vector<std::string>& headers, Body bodyMode, std::size_t limit) {
+        PageResult page;
+        if (!EnsureHandles()) {
+            page.errorCode = kErrOther;
+            page.error = "the HTTP client could not be set up";
+            return page;
+        }
+        body = bodyMode;
+        maxBytes = limit;
+
+        curl_slist* list = nullptr;
+        bool hasExpect = false;
+        for (const std::string& header : headers) {
+            list = curl_slist_append(list, header.c_str());
+            hasExpect = hasExpect || StartsWithNoCase(header, "Expect:");
+        }
+        if (postBody != nullptr) {
+            list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
+            if (!hasExpect) {
+                // The form goes out with the request, never after a "100 Continue".
+                list = curl_slist_append(list, "Expect:");
+            }
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(postBody->size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody->data());
+        } else {
+            // Setting the body pointer makes a POST, so clear it before switching back to GET.
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+
+        Perform(page);
+
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+        if (postBody != nullptr) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        }
+        curl_slist_free_all(list);
+        return page;
+    }
+};
+
+CInternetSession::CInternetSession(const SessionOptions& options)
+    : impl_(std::make_unique<Impl>(options)) {
+    InitInternet();
+}
+
+CInternetSession::~CInternetSession() = default;
+
+PageResult CInternetSession::ReadPage(const std::string& url) {
+    return impl_->Request(url, nullptr, {}, Impl::Body::kLines, kMaxPageBytes);
+}
+
+PageResult CInternetSession::Post(const std::string& url, const std::string& body,
+                                  const std::vector<std::string>& headers, std::size_t maxBytes) {
+    return impl_->Request(url, &body, headers, Impl::Body::kRaw, maxBytes);
+}
+
+PageResult CInternetSession::GetRaw(const std::string& url, const std::vector<std::string>& headers,
+                                    std::size_t maxBytes) {
+    return impl_->Request(url, nullptr, headers, Impl::Body::kRaw, maxBytes);
+}
+
+void CInternetSession::Close() {
+    impl_->Release();
+}

@@ -1,0 +1,3 @@
+#include "jobs/CLinksMonitor.h"
+
+void CLinksMonitor::DoJob() {}

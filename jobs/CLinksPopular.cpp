@@ -1,0 +1,3 @@
+#include "jobs/CLinksPopular.h"
+
+void CLinksPopular::DoJob() {}

@@ -1,0 +1,3 @@
+#include "jobs/CLinksRegAvail.h"
+
+void CLinksRegAvail::DoJob() {}

@@ -1,0 +1,3 @@
+#include "jobs/CLinksUpdate.h"
+
+void CLinksUpdate::DoJob() {}

@@ -1,0 +1,3 @@
+#include "jobs/CRegSnapNames.h"
+
+void CRegSnapNames::DoJob() {}
