@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "cli/CliCheckCommands.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -615,7 +617,15 @@ std::string Synopsis(std::string_view synopsis, std::string_view first, std::str
 }  // namespace
 
 std::span<const CliCommand> CliCommandTable() {
-    return kCommands;
+    static const std::vector<CliCommand> table = [] {
+        std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
+        for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands()}) {
+            all.insert(all.end(), group.begin(), group.end());
+        }
+        all.push_back(kCommands.back());
+        return all;
+    }();
+    return table;
 }
 
 const CliCommand* FindCliCommand(std::string_view name) {

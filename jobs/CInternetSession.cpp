@@ -366,7 +366,7 @@ struct CInternetSession::Impl {
     // A page that was not opened keeps no status or Location of a redirect on the way.
     static void Settle(PageResult& page, bool opened) {
         page.opened = opened;
-        if (false) {
+        if (!opened) {
             page.status = 0;
             page.location.clear();
         }

@@ -3,9 +3,11 @@
 #include <string.h>  // memmem
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory_resource>
 #include <set>
+#include <unordered_set>
 
 #include "app/TextFind.h"
 
@@ -191,11 +193,12 @@ class FoundList {
 
     // Adds the host unless its candidate is in the list already; true when it was new.
     bool AddIfNew(std::string_view host) {
-        const auto next = m_hosts.lower_bound(host);
-        if (next != m_hosts.end() && next->starts_with(host)) {
+        const Entry entry = MakeEntry(host);
+        const auto next = m_hosts.lower_bound(entry);
+        if (next != m_hosts.end() && next->host.starts_with(host)) {
             return false;
         }
-        m_hosts.insert(next, host);
+        m_hosts.insert(next, entry);
         m_scan.found.append("http://").append(host).push_back(',');
         m_scan.hosts.emplace_back(host);
         if (!m_filters.HasPageFilter()) {
@@ -213,12 +216,54 @@ class FoundList {
     }
 
   private:
+    // A host with its first 8 bytes as a big-endian number (zero-padded): most comparisons
+    // are one integer comparison, ties fall back to the bytes, and the order stays the plain
+    // byte order of the hosts.
+    struct Entry {
+        std::uint64_t head;
+        std::string_view host;  // a view into the page being scanned
+    };
+    struct EntryLess {
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.head != b.head ? a.head < b.head : a.host < b.host;
+        }
+    };
+    static Entry MakeEntry(std::string_view host) {
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            head = head << 8 | (i < host.size() ? static_cast<unsigned char>(host[i]) : 0u);
+        }
+        return {head, host};
+    }
+
     const HarvestFilters& m_filters;
     std::string m_candidate;
-    std::pmr::monotonic_buffer_resource m_arena;        // the set's nodes, freed at once
-    std::pmr::set<std::string_view> m_hosts{&m_arena};  // views into the page being scanned
+    std::pmr::monotonic_buffer_resource m_arena;  // the set's nodes, freed at once
+    std::pmr::set<Entry, EntryLess> m_hosts{&m_arena};
     PageScan m_scan;
 };
+
+// Every substring of the excluded-domain string that holds exactly one dot. A candidate's
+// registrable domain holds exactly one dot, so its substring test is a single look-up here.
+const std::unordered_set<std::string_view>& OneDotSubstrings() {
+    static const std::unordered_set<std::string_view> substrings = [] {
+        std::unordered_set<std::string_view> all;
+        const std::string_view list = kExcludedDomains;
+        std::size_t begin = 0;  // just after the previous dot
+        for (std::size_t dot = list.find('.'); dot != npos; dot = list.find('.', dot + 1)) {
+            const std::size_t next = list.find('.', dot + 1);
+            const std::size_t end = next == npos ? list.size() : next;
+            for (std::size_t from = begin; from <= dot; ++from) {
+                for (std::size_t to = dot + 1; to <= end; ++to) {
+                    all.insert(list.substr(from, to - from));
+                }
+            }
+            begin = dot + 1;
+        }
+        return all;
+    }();
+    return substrings;
+}
 
 bool IsClosingScriptTag(std::string_view page, std::size_t at) {
     constexpr std::string_view kTag = "</script";
@@ -411,8 +456,12 @@ std::string_view RegistrableDomain(std::string_view candidate) {
 }
 
 bool IsExcludedCandidate(std::string_view candidate) {
-    return Has(kExcludedDomains, RegistrableDomain(candidate)) ||
-           FindIn(candidate, kExcludedPrefix1, 1) != npos ||
+    const std::string_view domain = RegistrableDomain(candidate);
+    const std::size_t dot = domain.find('.');
+    const bool excluded = dot != npos && domain.find('.', dot + 1) == npos
+                              ? OneDotSubstrings().contains(domain)
+                              : Has(kExcludedDomains, domain);
+    return excluded || FindIn(candidate, kExcludedPrefix1, 1) != npos ||
            FindIn(candidate, kExcludedPrefix2, 1) != npos;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// The commands of the domain checks, each group in a file of its own; CliCommandTable()
+// lists them after the harvesting and table commands.
+
+#include <span>
+
+#include "cli/CliCommands.h"
+
+// filter
+std::span<const CliCommand> FilterCommands();
+// popularity, backorder-check
+std::span<const CliCommand> PopularityCommands();
+// regcheck, update, monitor, export
+std::span<const CliCommand> MonitorCommands();

@@ -1,0 +1,5 @@
+#include "cli/CliCheckCommands.h"
+
+std::span<const CliCommand> MonitorCommands() {
+    return {};
+}
