@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -129,6 +130,7 @@ void BM_ScanLinks(benchmark::State& state, bool withWww) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
     state.counters["links"] = links;
+    state.counters["page_bytes"] = static_cast<double>(page.size());
 }
 
 BENCHMARK_CAPTURE(BM_ScanResultPage, Mixed, true)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -467,7 +467,11 @@ bool IsExcludedCandidate(std::string_view candidate) {
 
 int ScanLinks(std::string_view page, std::size_t bodyPos,
               const std::function<void(std::string_view host)>& onHost) {
-    return ScanLinksWith(page, bodyPos, onHost);
+    return ScanLinksWith(page, bodyPos, [&](std::string_view host) {
+        if (onHost) {
+            onHost(host);
+        }
+    });
 }
 
 PageScan ScanResultPage(std::string_view page, std::string_view site,

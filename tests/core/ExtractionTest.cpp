@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -89,6 +90,8 @@ TEST(ExtractionDomain, ExcludedByDomainSubstringOrAddressPrefix) {
         {"http://shop.pedia.org", true},  // in wikipedia.org
         {"http://bing.co", true},         // in bing.com
         {"http://www.example.com", false},
+        {"http://abing.com", false},
+        {"http://bing.comm", false},
         {"http://google.com.example.net", false},
         {"http://a.example.co.uk", false},
         {"http://192.168.0.1", true},
@@ -100,6 +103,15 @@ TEST(ExtractionDomain, ExcludedByDomainSubstringOrAddressPrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.candidate);
         EXPECT_EQ(IsExcludedCandidate(c.candidate), c.excluded);
+    }
+    // Every piece of the list holding one dot, as a registrable domain, is excluded.
+    for (std::size_t from = 0; from < kExcludedDomains.size(); ++from) {
+        for (std::size_t to = from + 1; to <= kExcludedDomains.size(); ++to) {
+            const std::string_view piece = kExcludedDomains.substr(from, to - from);
+            if (std::count(piece.begin(), piece.end(), '.') == 1) {
+                ASSERT_TRUE(IsExcludedCandidate("http://" + std::string(piece))) << piece;
+            }
+        }
     }
     EXPECT_EQ(kExcludedDomains.substr(0, 9), "bing.com,");
     EXPECT_NE(kExcludedDomains.find("wikipedia.org,doubleclick.net,"), std::string_view::npos);
@@ -475,6 +487,10 @@ TEST(ExtractionHostileInput, EndsAndStaysInBounds) {
         repeat("x<body>", "https://a"),
         repeat("x<body>http://", "a"),
         repeat("x<body>", "http"),
+        repeat("x<body>", ":"),
+        repeat("x<body>", "."),
+        repeat("x<body>", "ww."),
+        repeat("x<body>", "https:/"),
         repeat("x<body>", "http://www.abcd/"),
         repeat("x<body>", "<"),
         repeat("x<body>", ">"),
