@@ -1,7 +1,92 @@
 // The document's start operations of the registrar check, monitoring and the grids' Update.
-#include "app/CVexmoorDoc.h"
+#include <algorithm>
 
-void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> /*record*/) {}
-void CVexmoorDoc::StartMonitoring() {}
-void CVexmoorDoc::StartUpdate(const std::string& /*table*/,
-                              const std::vector<std::string>& /*selected*/) {}
+#include "app/CVexmoorDoc.h"
+#include "app/Settings.h"
+
+namespace {
+
+// The engine list of an updated row: all ten engines, each name followed by ",".
+constexpr std::string_view kAllEngines =
+    "MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Yahoo,DMOZ,LookSmart,";
+
+}  // namespace
+
+void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
+    if (!m_pDomainDB) {
+        return;
+    }
+    g_bStop = 0;
+    const int count = m_pDomainDB->CountRows("Temp");
+    if (count <= 0) {
+        return;
+    }
+    // This start's own list of every domain of Temp: a later start cannot change it.
+    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
+        return;
+    }
+    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
+    if (!list) {
+        return;
+    }
+    if (!record) {
+        record = std::make_unique<StJob>();
+    }
+    record->bRegCheckOnly = 1;
+    JoinOrBeginBatch();
+    AddProgressTotal(static_cast<std::int64_t>(count) + 1);
+    AddJobs(1);
+    LaunchJob(5, JobRecord(std::move(record), std::move(list)));
+}
+
+void CVexmoorDoc::StartMonitoring() {
+    if (!m_pDomainDB) {
+        return;
+    }
+    g_bStop = 0;
+    const int count = m_pDomainDB->CountMonitored();
+    if (count <= 0) {
+        return;
+    }
+    // This start's own monitoring list, shared by its threads only.
+    if (m_pDomainDB->LoadMonitorLinks(count) != DBR_OK) {
+        return;
+    }
+    std::shared_ptr<WorkList> list = m_pDomainDB->MonitorLinks();
+    const int rows = list ? static_cast<int>(list->Count()) : 0;
+    if (rows <= 0) {
+        return;
+    }
+    const int threads = std::min(std::max(1, SettingThreads()), rows);
+    JoinOrBeginBatch();
+    AddProgressTotal(rows);
+    AddJobs(threads);
+    for (int i = 0; i < threads; ++i) {
+        JobRecord record;
+        record.workList = list;
+        LaunchJob(10, std::move(record));
+    }
+}
+
+void CVexmoorDoc::StartUpdate(const std::string& table, const std::vector<std::string>& selected) {
+    if (!m_pDomainDB || (table != "Temp" && table != "Main")) {
+        return;
+    }
+    auto record = std::make_unique<StJob>();
+    for (const std::string& domain : selected) {
+        if (domain.empty()) {
+            continue;
+        }
+        record->pStrURLs.push_back(table + domain);
+        record->pStrEngineLists.emplace_back(kAllEngines);
+    }
+    if (record->pStrURLs.empty()) {
+        return;
+    }
+    record->nURLs = static_cast<int>(record->pStrURLs.size());
+    g_bStop = 0;
+    JoinOrBeginBatch();
+    AddProgressTotal(record->nURLs);
+    AddJobs(1);
+    LaunchJob(9, JobRecord(std::move(record)));
+}

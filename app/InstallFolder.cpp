@@ -124,8 +124,17 @@ InstallFolderResult LocateInstallFolder() {
     }
     std::error_code ec;
     fs::create_directories(fs::path(configFile).parent_path(), ec);
-    std::ofstream out(configFile, std::ios::binary | std::ios::trunc);
-    out << "InstallPath=" << installPath << "\n";
+    // A file that exists without InstallPath keeps whatever else it holds.
+    bool needsLineEnd = false;
+    {
+        std::ifstream existing(configFile, std::ios::binary | std::ios::ate);
+        if (existing && existing.tellg() > 0) {
+            existing.seekg(-1, std::ios::end);
+            needsLineEnd = existing.get() != '\n';
+        }
+    }
+    std::ofstream out(configFile, std::ios::binary | std::ios::app);
+    out << (needsLineEnd ? "\n" : "") << "InstallPath=" << installPath << "\n";
     out.close();
     if (!out) {
         result.error = "cannot write " + configFile;

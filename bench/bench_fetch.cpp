@@ -60,6 +60,10 @@ class SlowSite {
             std::this_thread::sleep_for(kAnswerDelay);
             res.set_content(page, "text/html");
         });
+        // The same page at once: what the client side costs per page.
+        server_.Get("/now/(\\d+)", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html");
+        });
         port_ = server_.BindLoopback();
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {
@@ -70,8 +74,10 @@ class SlowSite {
         server_.stop();
         thread_.join();
     }
-    std::string Url(int page) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/p/" + std::to_string(page);
+    // kind: "p" (answered after kAnswerDelay) or "now".
+    std::string Url(const char* kind, int page) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + kind + "/" +
+               std::to_string(page);
     }
 
   private:
@@ -88,26 +94,32 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// kThreads threads, each with its own session, share `pages` pages; returns the failures.
+int FetchWithSessions(const char* kind, int pages) {
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            CInternetSession session({});
+            for (int page = next++; page < pages; page = next++) {
+                const PageResult result = session.ReadPage(g_site->Url(kind, page));
+                if (!result.opened || result.status != 200 || result.text.empty()) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return failed;
+}
+
 void BM_FetchSessions(benchmark::State& state) {
     for (auto _ : state) {
-        std::atomic<int> next{0};
-        std::atomic<int> failed{0};
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                CInternetSession session({});
-                for (int page = next++; page < kPages; page = next++) {
-                    const PageResult result = session.ReadPage(g_site->Url(page));
-                    if (!result.opened || result.status != 200 || result.text.empty()) {
-                        ++failed;
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
+        const int failed = FetchWithSessions("p", kPages);
         g_sessionSeconds.push_back(Seconds(start));
         if (failed > 0) {
             state.SkipWithError("some pages were not fetched");
@@ -117,6 +129,19 @@ void BM_FetchSessions(benchmark::State& state) {
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+}
+
+void BM_FetchSessionsInstantAnswers(benchmark::State& state) {
+    constexpr int kInstantPages = 20000;
+    for (auto _ : state) {
+        if (FetchWithSessions("now", kInstantPages) > 0) {
+            state.SkipWithError("some pages were not fetched");
+            break;
+        }
+    }
+    state.counters["pages/s"] = benchmark::Counter(
+        static_cast<double>(kInstantPages) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
 }
 
 void BM_CurlParallel(benchmark::State& state) {
@@ -134,7 +159,7 @@ void BM_CurlParallel(benchmark::State& state) {
     {
         std::ofstream config(configPath);
         for (int page = 0; page < kPages; ++page) {
-            config << "url = \"" << g_site->Url(page) << "\"\n-o /dev/null\n";
+            config << "url = \"" << g_site->Url("p", page) << "\"\n-o /dev/null\n";
         }
     }
     // --silent does not quiet the parallel progress meter of this curl; errors still show.
@@ -160,6 +185,10 @@ void BM_CurlParallel(benchmark::State& state) {
 // in the machine's load falls on both.
 BENCHMARK(BM_FetchSessions)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlParallel)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchSessionsInstantAnswers)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

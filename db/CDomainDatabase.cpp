@@ -970,6 +970,27 @@ int CDomainDatabase::MoveSelected(std::string_view from, std::string_view to,
 
 // ---------------------------------------------------------------- export
 
+namespace {
+
+// A value as one CSV field: a text holding the separator's comma, a double quote or a line
+// break is put in double quotes with its inner quotes doubled, so that it stays one field.
+void AppendCsvField(std::string& line, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += value;
+        return;
+    }
+    line += '"';
+    for (const char c : value) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
 int CDomainDatabase::ExportTable(std::string_view table, std::string_view columnList,
                                  const std::string& path) {
     if (!IsOpen()) {
@@ -1002,7 +1023,7 @@ int CDomainDatabase::ExportTable(std::string_view table, std::string_view column
                 if (c > 0) {
                     line += ", ";
                 }
-                line += ValueToText(names[c], query.Value(c));
+                AppendCsvField(line, ValueToText(names[c], query.Value(c)));
             }
             line += "\r\n";
             written = std::fwrite(line.data(), 1, line.size(), file) == line.size();

@@ -15,8 +15,8 @@ inline constexpr int kErrOther = 1;  // any other failure: the page cannot be op
 
 struct SessionOptions {
     long connectTimeoutMs = 0;  // 0: libcurl's default
-    long stallTimeoutMs = 0;    // send and receive: the transfer fails after this long below
-                                // 1 byte/s; 0: a default of 60 s
+    long stallTimeoutMs = 0;    // send and receive: once connected, the transfer fails when
+                                // nothing has moved for this long; 0: a default of 60 s
     bool followRedirects = true;
     std::string agent = "Kestrova";
     const std::atomic<int>* stopFlag = nullptr;  // a set flag aborts a transfer in flight

@@ -1,3 +1,5 @@
 #include "jobs/CLinksMonitor.h"
 
-void CLinksMonitor::DoJob() {}
+bool CLinksMonitor::NextDomain(std::string& entry, std::string& engines) {
+    return Work().Pop(entry, engines);
+}

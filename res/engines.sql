@@ -1,6 +1,6 @@
 -- The ten engines and directories, in engine order. These rows are data, not code: the
--- templates point at today's successors of the services (or are empty where none is left)
--- and can be edited in the Settings dialog or with any SQLite tool. "!K" stands for the
+-- templates point at today's successors of the services (Alexa, retired, stands for an
+-- independent engine) and can be edited in the Settings dialog or with any SQLite tool. "!K" stands for the
 -- keyword or the domain, "!X" for the result offset of further result pages.
 INSERT INTO Engines (ID, Name, Directory, Site, Query, QueryNext, Xstart, Xstep,
                      QueryListed, ListedSearchFor, QueryLinkTo, SearchFor, SearchForNum, LinkToResPos)
@@ -23,12 +23,16 @@ VALUES
   'https://search.yahoo.com/search?p=%22!K%22', 'About ', 1, -6),
  (5, 'Hotbot', 0, 'hotbot.com',
   'https://www.hotbot.com/web?q=!K', 'https://www.hotbot.com/web?q=!K&offset=!X', 10, 10,
-  '', '', 'https://www.hotbot.com/web?q=%22!K%22', 'results', 1, -30),
+  'https://www.hotbot.com/web?q=site%3A!K', '!No results',
+  'https://www.hotbot.com/web?q=%22!K%22', 'results', 1, -30),
  (6, 'AllTheWeb', 0, 'duckduckgo.com',
   'https://html.duckduckgo.com/html/?q=!K', 'https://html.duckduckgo.com/html/?q=!K&s=!X', 30, 30,
-  '', '', '', '', 0, 0),
- (7, 'Alexa', 0, 'alexa.com',
-  '', '', 0, 0, '', '', '', '', 0, 0),
+  'https://html.duckduckgo.com/html/?q=site%3A!K', '!No results.',
+  'https://html.duckduckgo.com/html/?q=%22!K%22', 'result__a', 1, -30),
+ (7, 'Alexa', 0, 'mojeek.com',
+  'https://www.mojeek.com/search?q=!K', 'https://www.mojeek.com/search?q=!K&s=!X', 11, 10,
+  'https://www.mojeek.com/search?q=site%3A!K', '!No pages found',
+  'https://www.mojeek.com/search?q=%22!K%22', 'of about', 1, 0),
  (8, 'Yahoo', 1, 'yahoo.com',
   'https://search.yahoo.com/search?p=!K', 'https://search.yahoo.com/search?p=!K&b=!X', 11, 10,
   'https://search.yahoo.com/search?p=site%3A!K', '!We did not find results for',

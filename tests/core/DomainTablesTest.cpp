@@ -214,14 +214,20 @@ TEST(ExportTable, WritesHeaderAndValueTextsWithCrLf) {
         "INSERT INTO [Main] (URL, Google, ExpiryDate, Monitoring, Notes, SnapNamesReg) "
         "VALUES('www.a.com', 7, '2010-12-01', 1, 'x, y', 1)");
     t.Exec("INSERT INTO [Main] (URL) VALUES('b.com')");
+    t.Exec(
+        "INSERT INTO [Main] (URL, Notes) VALUES('c.com', 'say \"hi\"' || char(13, 10) || 'bye')");
     WriteFile(csv, "old content that must go");
     ASSERT_EQ(t.db->ExportTable("Main", kColumnList16, csv), DBR_OK);
+    // A value holding a comma, a double quote or a line break is quoted (inner quotes
+    // doubled), so that every line keeps its 16 fields.
     EXPECT_EQ(ReadFile(csv),
               std::string(kColumnList16) +
                   "\r\n"
                   "www.a.com, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 01-Dec-2010, Yes, "
-                  "x, y\r\n"
-                  "b.com, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  , No,  \r\n");
+                  "\"x, y\"\r\n"
+                  "b.com, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  , No,  \r\n"
+                  "c.com, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  , No, "
+                  "\"say \"\"hi\"\"\r\nbye\"\r\n");
 
     EXPECT_EQ(t.db->ExportTable("Main", "", csv), DBR_NO_FIELDS);
     EXPECT_EQ(t.db->ExportTable("Main", kColumnList16, t.dir.file("no/such/folder.csv")),

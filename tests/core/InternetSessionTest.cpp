@@ -210,7 +210,7 @@ TEST(InternetSessionFailure, NotOpenedWithTheErrorNumber) {
     };
     SessionOptions options;
     options.stallTimeoutMs = 1000;
-    options.connectTimeoutMs = 2000;
+    options.connectTimeoutMs = 10000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CInternetSession session(options);

@@ -1,0 +1,57 @@
+// The grids' Edit and New: one row written from the record dialog, its values bound so that
+// apostrophes in a URL or note are stored as typed.
+#include "db/CDomainDatabase.h"
+
+namespace {
+
+std::string TableRef(std::string_view table) {
+    return "[" + std::string(table) + "]";
+}
+
+}  // namespace
+
+int CDomainDatabase::UpdateRecord(std::string_view table, std::string_view oldUrl,
+                                  const StRecordEdit& record) {
+    std::lock_guard lock(m_csDatabase);
+    if (!m_pDB.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    const std::string expiry = record.ExpiryDate ? " ExpiryDate=?2," : "";
+    SqliteStmt statement = m_pDB.Prepare("UPDATE " + TableRef(table) + " SET URL=?1," + expiry +
+                                         " RegAvailable=?3, Monitoring=?4, Notes=?5 WHERE URL=?6");
+    if (!statement.ok()) {
+        return DBR_DAO_ERROR;
+    }
+    statement.Bind(1, record.URL);
+    if (record.ExpiryDate) {
+        statement.Bind(2, *record.ExpiryDate);
+    }
+    statement.Bind(3, std::int64_t {record.RegAvailable ? 1 : 0});
+    statement.Bind(4, std::int64_t {record.Monitoring ? 1 : 0});
+    statement.Bind(5, record.Notes);
+    statement.Bind(6, oldUrl);
+    return statement.Run() ? DBR_OK : DBR_DAO_ERROR;
+}
+
+int CDomainDatabase::InsertRecord(std::string_view table, const StRecordEdit& record) {
+    std::lock_guard lock(m_csDatabase);
+    if (!m_pDB.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    SqliteStmt statement = m_pDB.Prepare(
+        "INSERT INTO " + TableRef(table) +
+        (record.ExpiryDate ? " (URL, ExpiryDate, RegAvailable, Monitoring, Notes) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5)"
+                           : " (URL, RegAvailable, Monitoring, Notes) VALUES(?1, ?3, ?4, ?5)"));
+    if (!statement.ok()) {
+        return DBR_DAO_ERROR;
+    }
+    statement.Bind(1, record.URL);
+    if (record.ExpiryDate) {
+        statement.Bind(2, *record.ExpiryDate);
+    }
+    statement.Bind(3, std::int64_t {record.RegAvailable ? 1 : 0});
+    statement.Bind(4, std::int64_t {record.Monitoring ? 1 : 0});
+    statement.Bind(5, record.Notes);
+    return statement.Run() ? DBR_OK : DBR_DAO_ERROR;
+}
