@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,16 @@
 #include "db/WorkList.h"
 
 class FrontEnd;
+struct LocalDateTime;
+
+// What the record dialog edits of a row.
+struct StRecordEdit {
+    std::string URL;
+    std::optional<std::string> ExpiryDate;  // ISO "YYYY-MM-DD"; not given: left as it is
+    bool RegAvailable = false;
+    bool Monitoring = false;
+    std::string Notes;
+};
 
 // One grid row: the 16 cell texts in the fixed column order.
 using GridRow = std::vector<std::string>;
@@ -57,6 +68,12 @@ class CDomainDatabase {
     int FillFilterNames(std::vector<std::string>& names);
     int SaveFilter(const std::string& name, const StFilter& record);
     std::unique_ptr<StFilter> LoadFilter(const std::string& name);
+    // The filter's rule pass: deletes every row of `table` that its zone, name or expiry rules
+    // remove, in one transaction, the expiry rule reckoned from `now` (the local time when not
+    // given). 0, 264 without a database, 4096 when a database error ended the pass (the rows
+    // deleted until then stay deleted).
+    int ApplyFilterRules(std::string_view table, const StFilter& filter);
+    int ApplyFilterRules(std::string_view table, const StFilter& filter, const LocalDateTime& now);
 
     // ---- engine table
     int LoadEngines();
@@ -103,6 +120,13 @@ class CDomainDatabase {
     int MoveAllToMain();
     int MoveSelected(std::string_view from, std::string_view to,
                      const std::vector<std::string>& selected);
+
+    // ---- single records (the grids' Edit and New)
+    // Updates the row of `oldUrl` in `table` from the record dialog; an expiry date that is
+    // not given is left as stored. 0, 264 or 4096.
+    int UpdateRecord(std::string_view table, std::string_view oldUrl, const StRecordEdit& record);
+    // Inserts a row into `table` from the record dialog. 0, 264 or 4096.
+    int InsertRecord(std::string_view table, const StRecordEdit& record);
 
     // ---- export
     int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
