@@ -4,6 +4,7 @@
 #include "app/InstallFolder.h"
 #include "app/Log.h"
 #include "app/Settings.h"
+#include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
 #include "jobs/JobFactory.h"
 
@@ -43,6 +44,10 @@ CVexmoorDoc::~CVexmoorDoc() {
         std::lock_guard lock(m_csLaunch);
         m_pending.clear();
     }
+    {
+        std::lock_guard lock(m_csBackorder);
+        m_pBackorder.reset();
+    }
     if (m_pDomainDB) {
         if (m_bKeepTemp) {
             m_pDomainDB->CloseDatabase();
@@ -60,6 +65,24 @@ void CVexmoorDoc::EnsureManager() {
     }
 }
 
+void CVexmoorDoc::PrepareBackorder() {
+    auto client = std::make_shared<BackorderClient>(m_services, SettingTimeout());
+    std::lock_guard lock(m_csBackorder);
+    m_pBackorder = std::move(client);
+}
+
+std::shared_ptr<BackorderClient> CVexmoorDoc::Backorder() const {
+    std::lock_guard lock(m_csBackorder);
+    return m_pBackorder;
+}
+
+void CVexmoorDoc::SetServices(const ServicesConfig& services) {
+    m_services = services;
+    if (Backorder()) {
+        PrepareBackorder();
+    }
+}
+
 void CVexmoorDoc::LeaveDatabase() {
     if (IsBusy() || LiveJobs() > 0) {
         StopAndWait(kLeaveWait);
@@ -74,6 +97,7 @@ bool CVexmoorDoc::OnNewDocument() {
         m_pDomainDB->OpenDatabase(g_strInstallPath + "/DB/" + m_strDBName);
         m_strTitle = "Default";
         RefreshViews();
+        PrepareBackorder();
         return true;
     }
     LeaveDatabase();
@@ -84,6 +108,7 @@ bool CVexmoorDoc::OnNewDocument() {
         m_strTitle = "Untitled";
         RefreshViews();
     }
+    PrepareBackorder();
     return true;
 }
 
@@ -93,6 +118,7 @@ bool CVexmoorDoc::OnOpenDocument(const std::string& path) {
     const int rc = m_pDomainDB->OpenDocumentFile(path);
     m_strTitle = LastComponent(path);
     RefreshViews();
+    PrepareBackorder();
     return rc != DBR_OPEN_FAILED;
 }
 
@@ -101,6 +127,7 @@ bool CVexmoorDoc::OpenKeepingTemp(const std::string& path) {
     m_bKeepTemp = true;
     const int rc = m_pDomainDB->OpenDatabase(path);
     m_strTitle = LastComponent(path);
+    PrepareBackorder();
     return rc != DBR_OPEN_FAILED;
 }
 
@@ -272,10 +299,12 @@ int CVexmoorDoc::LiveJobs() const {
 }
 
 std::shared_ptr<BatchState> CVexmoorDoc::JoinOrBeginBatch() {
+    // The epoch is read before the progress lock: jobs take the two locks the other way round.
+    const std::uint64_t epoch = m_pContext->Epoch();
     std::lock_guard lock(m_csProgress);
     if (!m_pBatch || m_nJobsDone == m_nJobs) {
         m_pBatch = std::make_shared<BatchState>();
-        m_pBatch->epoch = m_pContext->Epoch();
+        m_pBatch->epoch = epoch;
     }
     return m_pBatch;
 }

@@ -20,6 +20,7 @@
 
 class FrontEnd;
 class CJobThread;
+class BackorderClient;
 
 // The Stop flag every job reads.
 extern std::atomic<int> g_bStop;
@@ -53,7 +54,11 @@ class CVexmoorDoc {
     const std::string& DBName() const { return m_strDBName; }
     FrontEnd* GetFrontEnd() const { return m_pFrontEnd; }
     const ServicesConfig& Services() const { return m_services; }
-    void SetServices(const ServicesConfig& services) { m_services = services; }
+    // New service addresses; a backorder client already prepared is prepared again with them.
+    void SetServices(const ServicesConfig& services);
+    // The backorder-service client, prepared when a database is opened and released at close
+    // (null before the first open). Shared by the jobs, which may call it from any thread.
+    std::shared_ptr<BackorderClient> Backorder() const;
 
     // Reloads both grids (nothing while no manager exists).
     void RefreshViews();
@@ -116,6 +121,8 @@ class CVexmoorDoc {
 
   private:
     void EnsureManager();
+    // Makes the backorder client from the services' address and credentials.
+    void PrepareBackorder();
     // Leaves the current database: stops the batch, waits for its jobs, cuts them off.
     void LeaveDatabase();
     // The batch a start operation joins, or a new one when none is running.
@@ -135,6 +142,9 @@ class CVexmoorDoc {
     bool m_bKeepTemp = false;
     ServicesConfig m_services;
     std::shared_ptr<JobContext> m_pContext;
+    // Replaced on the owning thread while jobs may be reading it.
+    mutable std::mutex m_csBackorder;
+    std::shared_ptr<BackorderClient> m_pBackorder;
 
     // Batch accounting, guarded by m_csProgress.
     mutable std::mutex m_csProgress;

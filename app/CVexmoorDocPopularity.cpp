@@ -1,7 +1,100 @@
 // The document's start operations of link popularity and the backorder check.
 #include "app/CVexmoorDoc.h"
 
-void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> /*record*/, PopularityScope /*scope*/,
-                                  const std::vector<std::string>& /*selected*/) {}
-void CVexmoorDoc::DeleteBelowTotal(int /*n*/) {}
-void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> /*record*/) {}
+#include <string>
+
+#include "app/Settings.h"
+#include "db/CellText.h"
+#include "jobs/BackorderClient.h"
+
+namespace {
+
+// True for the name of an engine column of Temp (the names of the 11-column list after URL).
+bool IsEngineColumn(std::string_view name) {
+    std::string_view rest = kColumnList11.substr(kColumnList11.find(',') + 1);
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        if (rest.substr(0, comma) == name) {
+            return true;
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope scope,
+                                  const std::vector<std::string>& selected) {
+    if (!m_pDomainDB || !record) {
+        return;
+    }
+    g_bStop = 0;
+    record->nEngines = static_cast<int>(record->pStrEngines.size());
+    if (scope == PopularityScope::Selected && selected.empty()) {
+        return;
+    }
+    std::string condition;
+    if (scope == PopularityScope::NotAnalyzed) {
+        // Only the first engine decides what counts as not analysed yet.
+        if (record->pStrEngines.empty() || !IsEngineColumn(record->pStrEngines.front())) {
+            return;
+        }
+        condition = " WHERE " + record->pStrEngines.front() + "=-1";
+    }
+    // The progress counts every row of Temp, whatever the scope; the backorder check steps once
+    // per batch of five.
+    const int rows = m_pDomainDB->CountRows("Temp");
+    if (rows <= 0) {
+        return;
+    }
+    const int rc = scope == PopularityScope::Selected
+                       ? m_pDomainDB->LoadFilterLinksFromGrid("Temp", selected)
+                       : m_pDomainDB->LoadFilterLinks("Temp", condition);
+    if (rc != DBR_OK) {
+        return;
+    }
+    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
+    if (record->bSnapNames != 0) {
+        if (const std::shared_ptr<BackorderClient> client = Backorder()) {
+            client->SetTimeout(SettingTimeout());
+        }
+    }
+    JoinOrBeginBatch();
+    AddProgressTotal(rows + (record->bSnapNames != 0 ? rows / 5 : 0));
+    AddJobs(1);
+    LaunchJob(6, JobRecord(std::move(record), std::move(list)));
+}
+
+void CVexmoorDoc::DeleteBelowTotal(int n) {
+    if (!m_pDomainDB) {
+        return;
+    }
+    g_bStop = 0;
+    m_pDomainDB->ExecuteSQL("DELETE FROM [Temp] WHERE Total < " + std::to_string(n));
+    RefreshViews();
+}
+
+void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> record) {
+    if (!m_pDomainDB || !record) {
+        return;
+    }
+    g_bStop = 0;
+    const int rows = m_pDomainDB->CountRows("Temp");
+    if (rows <= 0) {
+        return;
+    }
+    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
+        return;
+    }
+    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
+    // This start only marks: it never deletes and never measures.
+    record->bSnapCheckOnly = 1;
+    if (const std::shared_ptr<BackorderClient> client = Backorder()) {
+        client->SetTimeout(SettingTimeout());
+    }
+    JoinOrBeginBatch();
+    AddProgressTotal(rows / 5 + 1);
+    AddJobs(1);
+    LaunchJob(6, JobRecord(std::move(record), std::move(list)));
+}

@@ -117,3 +117,8 @@ ServicesConfig JobContext::Services() {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr ? m_pDoc->Services() : ServicesConfig();
 }
+
+std::shared_ptr<BackorderClient> JobContext::Backorder() {
+    std::shared_lock lock(m_csDoc);
+    return m_pDoc != nullptr ? m_pDoc->Backorder() : nullptr;
+}

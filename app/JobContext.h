@@ -13,6 +13,7 @@
 #include "db/CDomainDatabase.h"
 
 class CVexmoorDoc;
+class BackorderClient;
 
 class JobContext {
   public:
@@ -47,6 +48,9 @@ class JobContext {
                        std::string& searchFor, int& searchForNum, int& linkToResPos);
     // The outside services' addresses (a copy).
     ServicesConfig Services();
+    // The document's backorder-service client; null when none is prepared or the document is
+    // gone. The job keeps it alive while it calls it.
+    std::shared_ptr<BackorderClient> Backorder();
 
   private:
     bool Writable(const BatchState& batch) const;

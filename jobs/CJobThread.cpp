@@ -18,8 +18,10 @@ void CJobThread::SetJob(std::shared_ptr<JobContext> doc, std::shared_ptr<BatchSt
         m_nTimeout = timeoutSeconds;
         m_pDoc = std::move(doc);  // the document last: the record is complete once it is seen
         m_bHandedOver = true;
+        // Notified under the lock: once released, a short job may already have ended and
+        // freed this object.
+        m_cvHandOver.notify_one();
     }
-    m_cvHandOver.notify_one();
 }
 
 void CJobThread::Run() {

@@ -1,10 +1,65 @@
 #include "ui/DomainGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <algorithm>
+#include <memory>
 
+#include "app/CVexmoorDoc.h"
+#include "app/DateText.h"
+#include "app/FrontEnd.h"
 #include "app/Settings.h"
+#include "db/CDomainDatabase.h"
+#include "db/EngineRules.h"
+#include "ui/Clipboard.h"
 #include "ui/DomainTableModel.h"
+#include "ui/MessageBox.h"
+#include "ui/RecordDialog.h"
+
+namespace {
+
+constexpr int kUrlColumn = 0;
+constexpr int kLastEngineCountColumn = 7;  // MSN to Alexa are columns 1 to 7
+constexpr int kRegAvailableColumn = 12;
+constexpr int kExpiryDateColumn = 13;
+constexpr int kMonitoringColumn = 14;
+constexpr int kNotesColumn = 15;
+
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kWww = "www.";
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The grid shows an empty value as one blank; the dialog edits it as empty.
+QString EditText(const std::string& cell) {
+    return cell == " " ? QString() : FromUtf8(cell);
+}
+
+// A URL typed with its scheme is stored without it.
+std::string WithoutHttp(const QString& url) {
+    std::string text = url.toStdString();
+    if (std::string_view(text).starts_with(kHttp)) {
+        text.erase(0, kHttp.size());
+    }
+    return text;
+}
+
+StRecordEdit RecordFrom(const RecordDialog& dialog) {
+    StRecordEdit record;
+    record.URL = WithoutHttp(dialog.Url());
+    if (dialog.Expiry().kind == ExpiryChoice::Kind::Set) {
+        record.ExpiryDate = dialog.Expiry().iso;
+    }
+    record.RegAvailable = dialog.Available();
+    record.Monitoring = dialog.Monitoring();
+    record.Notes = dialog.Notes().toStdString();
+    return record;
+}
+
+}  // namespace
 
 DomainGrid::DomainGrid(std::string table, QWidget* parent)
     : QTableView(parent), m_strTable(std::move(table)), m_pModel(new DomainTableModel(this)) {
@@ -27,23 +82,34 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
     columns->setHighlightSections(false);
+    columns->setSectionsClickable(true);
+    columns->setSectionsMovable(true);
     for (int column = 0; column < kGridColumns; ++column) {
         columns->resizeSection(column, InitialColumnWidth(column));
     }
     ApplyColumnOrder();
+
+    connect(columns, &QHeaderView::sectionClicked, this, &DomainGrid::SortByColumn);
+    connect(columns, &QHeaderView::sectionMoved, this, &DomainGrid::OnSectionMoved);
+    connect(this, &QAbstractItemView::clicked, this, &DomainGrid::OnClicked);
 }
 
 int DomainGrid::InitialColumnWidth(int column) {
     switch (column) {
-        case 0:  // URL
+        case kUrlColumn:
             return 150;
-        case 13:  // ExpiryDate
+        case kExpiryDateColumn:
             return 80;
-        case 15:  // Notes
+        case kNotesColumn:
             return 200;
         default:
             return 60;
     }
+}
+
+CDomainDatabase* DomainGrid::Database() const {
+    CDomainDatabase* db = m_pDoc != nullptr ? m_pDoc->DomainDB() : nullptr;
+    return db != nullptr && db->IsOpen() ? db : nullptr;
 }
 
 int DomainGrid::Reload(CDomainDatabase* db) {
@@ -52,9 +118,22 @@ int DomainGrid::Reload(CDomainDatabase* db) {
     return rc;
 }
 
+void DomainGrid::Reload() {
+    if (m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr) {
+        Reload(m_pDoc->DomainDB());
+    }
+}
+
+void DomainGrid::ReloadQuietly() {
+    setUpdatesEnabled(false);
+    Reload();
+    setUpdatesEnabled(true);
+}
+
 void DomainGrid::ApplyColumnOrder() {
     QHeaderView* header = horizontalHeader();
     const int count = std::min<int>(g_Settings.nColumns, kGridColumns);
+    m_bApplyingOrder = true;
     for (int position = 0; position < count; ++position) {
         const int column = g_Settings.nColumnOrder[position];
         if (column < 0 || column >= header->count()) {
@@ -64,5 +143,271 @@ void DomainGrid::ApplyColumnOrder() {
         if (from != position) {
             header->moveSection(from, position);
         }
+    }
+    m_bApplyingOrder = false;
+}
+
+void DomainGrid::OnSectionMoved(int column, int /*from*/, int to) {
+    if (m_bApplyingOrder) {
+        return;
+    }
+    // The header has moved the section already; the settings' order follows it, and both
+    // grids are then shown in that order.
+    auto& order = g_Settings.nColumnOrder;
+    const int count = std::min<int>(g_Settings.nColumns, kGridColumns);
+    const auto end = order.begin() + count;
+    const auto found = std::find(order.begin(), end, column);
+    if (found == end || to < 0 || to >= count) {
+        return;
+    }
+    const int k = static_cast<int>(found - order.begin());
+    if (k == to) {
+        return;
+    }
+    if (k < to) {
+        std::rotate(order.begin() + k, order.begin() + k + 1, order.begin() + to + 1);
+    } else {
+        std::rotate(order.begin() + to, order.begin() + k, order.begin() + k + 1);
+    }
+    if (m_pDoc != nullptr) {
+        m_pDoc->RefreshViews();
+    }
+}
+
+void DomainGrid::SortByColumn(int column) {
+    if (column < 0 || column >= kGridColumns) {
+        return;
+    }
+    if (column == m_nLastClicked) {
+        m_nLastClicked = -1;
+        m_bSortDesc = false;
+    } else {
+        m_nLastClicked = column;
+        m_bSortDesc = true;
+    }
+    m_nSortColumn = column;
+    m_strSort = std::string(ColumnName(column)) + (m_bSortDesc ? " DESC" : " ASC");
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column,
+                                         m_bSortDesc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    Reload();
+}
+
+std::vector<int> DomainGrid::SelectedRows() const {
+    std::vector<int> rows;
+    if (selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<std::string> DomainGrid::SelectedUrls() const {
+    std::vector<std::string> urls;
+    for (const int row : SelectedRows()) {
+        urls.push_back(m_pModel->CellText(row, kUrlColumn));
+    }
+    return urls;
+}
+
+std::string DomainGrid::FirstSelectedUrl() const {
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? std::string() : m_pModel->CellText(rows.front(), kUrlColumn);
+}
+
+void DomainGrid::OpenUrl(const std::string& url) {
+    if (m_opener) {
+        m_opener(url);
+    } else if (m_pDoc != nullptr && m_pDoc->GetFrontEnd() != nullptr) {
+        m_pDoc->GetFrontEnd()->OpenUrl(url);
+    }
+}
+
+void DomainGrid::OnClicked(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return;
+    }
+    Clipboard::SetText(FromUtf8(m_pModel->CellText(index.row(), kUrlColumn)));
+    if (index.column() == kRegAvailableColumn &&
+        m_pModel->CellText(index.row(), kRegAvailableColumn) == "Yes" && m_pDoc != nullptr) {
+        OpenUrl(m_pDoc->Services().RegistrarHome);
+    }
+}
+
+QMenu* DomainGrid::CreateContextMenu(int column, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const auto add = [this, menu](const QString& text, const char* name, auto command) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, command);
+    };
+    add(tr("Delete"), "actionDelete", [this] { DeleteSelected(); });
+    add(tr("Update"), "actionUpdate", [this] { UpdateSelected(); });
+    add(tr("Edit"), "actionEdit", [this] { EditSelected(); });
+    if (m_strTable == "Temp") {
+        add(tr("New"), "actionNew", [this] { NewRecord(); });
+    } else {
+        add(tr("Return Up"), "actionReturnUp", [this] { ReturnUp(); });
+    }
+    menu->addSeparator();
+    add(tr("Open"), "actionOpen", [this] { OpenSelected(); });
+    add(tr("Go Daddy"), "actionGoDaddy", [this] { GoDaddy(); });
+    add(tr("Go WHOIS"), "actionGoWhois", [this] { GoWhois(); });
+    add(tr("View Search Results"), "actionViewSearchResults",
+        [this, column] { ViewSearchResults(column); });
+    return menu;
+}
+
+void DomainGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // View Search Results goes by the column under the mouse; from the keyboard, by the
+    // current cell's.
+    const int column = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()).column()
+                                                                   : currentIndex().column();
+    std::unique_ptr<QMenu> menu(CreateContextMenu(column, this));
+    menu->exec(event->globalPos());
+}
+
+void DomainGrid::DeleteSelected() {
+    CDomainDatabase* db = Database();
+    const std::vector<std::string> urls = SelectedUrls();
+    if (db == nullptr || urls.empty()) {
+        return;
+    }
+    db->DeleteSelected(m_strTable, urls);
+    Reload();
+}
+
+void DomainGrid::UpdateSelected() {
+    const std::vector<std::string> urls = SelectedUrls();
+    if (Database() == nullptr || urls.empty()) {
+        return;
+    }
+    m_pDoc->StartUpdate(m_strTable, urls);
+}
+
+void DomainGrid::EditSelected() {
+    CDomainDatabase* db = Database();
+    const std::vector<int> rows = SelectedRows();
+    if (db == nullptr || rows.empty()) {
+        return;
+    }
+    const int row = rows.front();
+    const std::string oldUrl = m_pModel->CellText(row, kUrlColumn);
+
+    RecordDialog dialog(RecordDialog::Purpose::Edit, this);
+    dialog.SetUrl(FromUtf8(oldUrl));
+    if (const auto date = ParseShownDate(m_pModel->CellText(row, kExpiryDateColumn))) {
+        dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
+    }
+    dialog.SetAvailable(m_pModel->CellText(row, kRegAvailableColumn) == "Yes");
+    dialog.SetMonitoring(m_pModel->CellText(row, kMonitoringColumn) == "Yes");
+    dialog.SetNotes(EditText(m_pModel->CellText(row, kNotesColumn)));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    db->UpdateRecord(m_strTable, oldUrl, RecordFrom(dialog));
+    ReloadQuietly();
+}
+
+void DomainGrid::NewRecord() {
+    CDomainDatabase* db = Database();
+    if (db == nullptr) {
+        return;
+    }
+    RecordDialog dialog(RecordDialog::Purpose::New, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const StRecordEdit record = RecordFrom(dialog);
+    if (db->UrlExists(record.URL) != 0) {
+        MessageBox::Show(
+            this, tr("This domain already exists in the Domain Monitoring/Evaluation Spreadsheet"),
+            QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    db->InsertRecord(m_strTable, record);
+    ReloadQuietly();
+}
+
+void DomainGrid::ReturnUp() {
+    CDomainDatabase* db = Database();
+    const std::vector<std::string> urls = SelectedUrls();
+    if (db == nullptr || m_strTable != "Main" || urls.empty()) {
+        return;
+    }
+    db->MoveSelected("Main", "Temp", urls);
+    m_pDoc->RefreshViews();
+}
+
+void DomainGrid::OpenSelected() {
+    const std::string domain = FirstSelectedUrl();
+    if (Database() == nullptr || domain.empty()) {
+        return;
+    }
+    OpenUrl(std::string(kHttp) + domain);
+}
+
+DomainGrid::ShopSearch DomainGrid::ShopSearchFor(std::string_view domain) {
+    if (domain.starts_with(kWww)) {
+        domain.remove_prefix(kWww.size());
+    }
+    const std::string_view last = domain.substr(domain.size() >= 3 ? domain.size() - 3 : 0);
+    if (last == "com" || last == "net" || last == "org") {
+        // The dot and the extension go; a domain too short for both leaves no name.
+        const std::size_t keep = domain.size() >= 4 ? domain.size() - 4 : 0;
+        return {std::string(last), std::string(domain.substr(0, keep))};
+    }
+    return {"com", std::string(domain)};
+}
+
+void DomainGrid::OpenShopPage(const std::string& base, bool withExtension) {
+    const std::string domain = FirstSelectedUrl();
+    if (Database() == nullptr || domain.empty()) {
+        return;
+    }
+    const ShopSearch search = ShopSearchFor(domain);
+    OpenUrl(withExtension ? base + "gdshop/default.asp?e=" + search.extension
+                          : base + "cgi-bin/whois/whois");
+    Clipboard::SetText(FromUtf8(search.name));
+}
+
+void DomainGrid::GoDaddy() {
+    if (m_pDoc != nullptr) {
+        OpenShopPage(m_pDoc->Services().ShopBase, true);
+    }
+}
+
+void DomainGrid::GoWhois() {
+    if (m_pDoc != nullptr) {
+        OpenShopPage(m_pDoc->Services().WhoisBase, false);
+    }
+}
+
+void DomainGrid::ViewSearchResults(int column) {
+    CDomainDatabase* db = Database();
+    const std::string domain = FirstSelectedUrl();
+    if (db == nullptr || domain.empty()) {
+        return;
+    }
+    std::vector<std::string> urls;
+    if (column == kUrlColumn) {
+        db->BuildSearchCommands(m_strTable, urls, domain);
+    } else if (column >= 1 && column <= kLastEngineCountColumn) {
+        const EngineTable engines = db->GetEngineTable();
+        const auto index = static_cast<std::size_t>(column - 1);
+        if (engines && index < engines->size()) {
+            const StEngine& engine = (*engines)[index];
+            if (!engine.QueryLinkTo.empty()) {
+                if (auto url = BuildDomainQuery(engine.QueryLinkTo, engine.Name, domain)) {
+                    urls.push_back(std::move(*url));
+                }
+            }
+        }
+    }
+    for (const std::string& url : urls) {
+        OpenUrl(url);
     }
 }

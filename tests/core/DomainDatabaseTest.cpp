@@ -206,6 +206,7 @@ TEST(SavedFilters, SaveUpdatesByNameAndKeepsApostrophes) {
 
 TEST(EngineTable, LookUpsFollowTheEngineKind) {
     TestDatabase t;
+    t.Exec("UPDATE [Engines] SET Query='', QueryListed='' WHERE Name='Alexa'");
     t.Exec(
         "UPDATE [Engines] SET QueryListed='http://dir/?q=!K', ListedSearchFor='!none', "
         "QueryLinkTo='http://dir/links?q=!K', SearchFor='ignored' WHERE Name='DMOZ'");

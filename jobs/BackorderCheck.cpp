@@ -1,0 +1,66 @@
+#include "jobs/BackorderCheck.h"
+
+#include "app/TextFind.h"
+#include "db/SqlText.h"
+#include "jobs/BackorderClient.h"
+
+namespace {
+
+constexpr std::size_t kBatchSize = 5;
+
+// The name the service knows: the domain without a "www." at its very start.
+std::string ServiceName(std::string_view domain) {
+    return std::string(text::StartsWith(domain, "www.") ? domain.substr(4) : domain);
+}
+
+}  // namespace
+
+BackorderOutcome RunBackorderCheck(WorkList& list, BackorderClient& client, bool checkOnly,
+                                   bool collect, const BackorderCheckCalls& calls) {
+    BackorderOutcome outcome;
+    std::vector<std::string> batch;
+    std::vector<BackorderInfo> answers;
+    for (;;) {
+        batch.clear();
+        while (batch.size() < kBatchSize) {
+            const std::string domain = list.Pop();
+            if (domain.empty()) {
+                break;
+            }
+            batch.push_back(ServiceName(domain));
+        }
+        if (batch.empty()) {
+            break;
+        }
+        const int rc = batch.size() == 1 ? client.GetInfoForName(batch.front(), answers)
+                                         : client.GetInfoForNames(batch, answers);
+        if (rc == kBackorderOk) {
+            // The answers are taken in the order of the names: an answer that is not for the
+            // name expected next is skipped, and so, once a name is missing, are all that
+            // follow it. A name without its answer keeps its row as it is.
+            std::size_t position = 0;
+            for (const BackorderInfo& answer : answers) {
+                if (position == batch.size()) {
+                    break;
+                }
+                if (answer.domainName != batch[position]) {
+                    continue;
+                }
+                ++position;
+                const std::string where = " WHERE URL='www." + SqlEscape(answer.domainName) + "'";
+                if (answer.available == "Available") {
+                    calls.push("SUPDATE [Temp] SET SnapNamesReg=1" + where);
+                    if (collect) {
+                        outcome.available.push_back("www." + answer.domainName);
+                    }
+                } else if (checkOnly) {
+                    calls.push("SUPDATE [Temp] SET SnapNamesReg=0" + where);
+                } else {
+                    calls.push("SDELETE FROM [Temp]" + where);
+                }
+            }
+        }
+        calls.step();
+    }
+    return outcome;
+}

@@ -1,0 +1,269 @@
+// kestrova-cli popularity and backorder-check, run as a separate program against a fake web
+// (engines) and a fake backorder service on 127.0.0.1.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "FakeServer.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Describe(const CliResult& run) {
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+           run.err;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// The texts of every <tag ...>text</tag> of a request body.
+std::vector<std::string> Elements(const std::string& body, const std::string& tag) {
+    std::vector<std::string> texts;
+    const std::string open = "<" + tag + " ";
+    const std::string close = "</" + tag + ">";
+    for (auto at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
+        const auto start = body.find('>', at) + 1;
+        texts.push_back(body.substr(start, body.find(close, start) - start));
+    }
+    return texts;
+}
+
+}  // namespace
+
+class CliPopularity : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string target = req.target.rfind("http://", 0) == 0
+                                           ? req.target.substr(7)
+                                           : req.get_header_value("Host") + req.target;
+            std::lock_guard lock(mutex);
+            requests.push_back(target);
+            const auto it = pages.find(target);
+            res.status = it == pages.end() ? 404 : 200;
+            res.set_content(it == pages.end() ? "<html><body>not here</body></html>" : it->second,
+                            "text/html");
+        });
+        // The backorder service answers every name in order: "Available" for those in
+        // `available`, "Taken" for the others.
+        soap.Post("/soap", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool many = req.body.find(":getInfoForNames ") != std::string::npos;
+            const std::string operation = many ? "getInfoForNames" : "getInfoForName";
+            std::string items;
+            std::lock_guard lock(mutex);
+            soapBodies.push_back(req.body);
+            for (const std::string& name : Elements(req.body, many ? "item" : "name")) {
+                items += "<item><domainName>" + name + "</domainName><available>" +
+                         (available.count(name) != 0 ? "Available" : "Taken") +
+                         "</available></item>";
+            }
+            res.set_content(
+                "<?xml version=\"1.0\"?><soapenv:Envelope "
+                "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>"
+                "<ns1:" +
+                    operation + "Response xmlns:ns1=\"BackorderInfoService\"><" + operation +
+                    "Return>" + items + "</" + operation + "Return></ns1:" + operation +
+                    "Response></soapenv:Body></soapenv:Envelope>",
+                "text/xml");
+        });
+        web.Start();
+        soap.Start();
+        cli.SetEnv("http_proxy=" + web.Url(""));
+        cli.SetEnv("no_proxy=127.0.0.1");
+    }
+
+    std::string InstallFolder() const { return dir.path() + "/data/Kestrova"; }
+
+    std::string Ok(const std::vector<std::string>& args) {
+        const CliResult run = cli.Run(args);
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        return run.out;
+    }
+
+    void Page(const std::string& target, const std::string& body) {
+        std::lock_guard lock(mutex);
+        pages[target] = body;
+    }
+    std::vector<std::string> Requests() {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+
+    void Import(const std::vector<std::string>& domains) {
+        std::ofstream list(dir.file("domains.txt"));
+        for (const std::string& domain : domains) {
+            list << domain << "\n";
+        }
+        list.close();
+        Ok({"import-file", dir.file("domains.txt")});
+    }
+
+    // The rows of Temp as `list` shows them: domain -> the 16 cells.
+    std::map<std::string, std::vector<std::string>> Rows() {
+        std::map<std::string, std::vector<std::string>> rows;
+        const std::vector<std::string> lines = Split(Ok({"list"}), '\n');
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::vector<std::string> cells = Split(lines[i], '\t');
+            rows[cells.front()] = cells;
+        }
+        return rows;
+    }
+
+    // SnapNamesReg of a row, read from the database file (no command shows it).
+    long long SnapNamesReg(const std::string& domain) {
+        long long value = -99;
+        sqlite3* handle = nullptr;
+        const std::string path = InstallFolder() + "/DB/Vexmoor.mdb";
+        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT SnapNamesReg FROM Temp WHERE URL=?1", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, domain.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                value = sqlite3_column_int64(statement, 0);
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(handle);
+        return value;
+    }
+
+    TempDir dir;
+    CliProcess cli{dir.path()};
+    std::mutex mutex;
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> requests;
+    std::vector<std::string> soapBodies;
+    std::set<std::string> available;
+    FakeServer web{8};
+    FakeServer soap{4};
+};
+
+TEST_F(CliPopularity, UsageErrorsExitTwoAndTouchNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"popularity", "--delete-below", "0"},
+         "Please enter an integer between 1 and 2000000000."},
+        {{"popularity", "--delete-below", "2000000001"},
+         "Please enter an integer between 1 and 2000000000."},
+        {{"popularity", "--delete-below", "ten"}, "Please enter an integer."},
+        {{"popularity", "--scope", "selected"}, "--scope must be all or not-analyzed"},
+        {{"popularity", "--engines", "MSN,Bing"},
+         "unknown engine 'Bing' (one of MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, Alexa, "
+         "Yahoo, DMOZ, LookSmart)"},
+        {{"popularity", "--engines", "none"},
+         "nothing to do: give an engine, --delete-below or --backorder"},
+        {{"popularity", "--engines", "", "--backorder", "--scope", "not-analyzed"},
+         "--scope not-analyzed needs an engine"},
+        {{"popularity", "extra"}, "unexpected argument extra"},
+        {{"backorder-check", "--engines", "MSN"}, "unknown option --engines"},
+    };
+    for (const Case& c : cases) {
+        const CliResult run = cli.Run(c.args);
+        SCOPED_TRACE(Describe(run));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("kestrova-cli: " + c.message + "\n"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/data"));
+}
+
+TEST_F(CliPopularity, PopularityMeasuresOnThePagesDefaultEnginesThenDeletesBelowATotal) {
+    Ok({"engines", "MSN", "--query-linkto", "http://msn.test/?q=!K"});
+    Ok({"engines", "Google", "--query-linkto", "http://google.test/?q=!K"});
+    Ok({"engines", "AllTheWeb", "--query-linkto", "http://atw.test/?q=!K"});
+    Ok({"engines", "Yahoo", "--query-listed", "http://yahoo.test/?p=!K"});
+    Ok({"engines", "AOL", "--query-linkto", "http://aol.test/?q=!K"});
+    Import({"www.big.com", "www.small.com"});
+    for (const std::string domain : {"www.big.com", "www.small.com"}) {
+        const std::string count = domain == "www.big.com" ? "1,200" : "3";
+        Page("msn.test/?q=" + domain,
+             "<html><body><span class=\"sb_count\">" + count + " results</span></body></html>");
+        Page("google.test/?q=" + domain,
+             "<html><body><div id=\"result-stats\">About 70 results</div></body></html>");
+        // The shipped row reads the number in the 30 characters before its text.
+        Page("atw.test/?q=" + domain,
+             "<html><body>7 links <a class=\"result__a\">x</a></body></html>");
+        Page("yahoo.test/?p=" + domain, "<html><body>Listed here</body></html>");
+    }
+
+    const CliResult run = cli.Run({"popularity"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    // AOL is not one of the page's defaults.
+    for (const std::string& target : Requests()) {
+        EXPECT_NE(target.rfind("aol.test", 0), 0u) << target;
+    }
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    // URL, MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, Alexa, Total, Yahoo: the total sums
+    // the seven engine columns, -1 for each of the four never measured.
+    EXPECT_EQ(
+        std::vector<std::string>(rows["www.big.com"].begin(), rows["www.big.com"].begin() + 10),
+        (std::vector<std::string>{"www.big.com", "1200", "70", "?", "?", "?", "7", "?",
+                                  std::to_string(1200 + 70 + 7 - 4), "Yes"}));
+    EXPECT_EQ(rows["www.small.com"][8], std::to_string(3 + 70 + 7 - 4));
+
+    // No engine: the rows whose stored total is below the number go at once.
+    Ok({"popularity", "--engines", "", "--delete-below", "100"});
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->first, "www.big.com");
+}
+
+TEST_F(CliPopularity, TheBackorderServiceOfServicesIniMarksOrDecidesWhatIsMeasured) {
+    Ok({"list"});  // the first run lays out the install folder
+    std::ofstream(InstallFolder() + "/services.ini")
+        << "[Services]\nBackorderUrl=" << soap.Url("/soap")
+        << "\nBackorderLogin=partnerfromtheini\nBackorderPassword=s3cret\n";
+    Ok({"engines", "MSN", "--query-linkto", "http://msn.test/?q=!K"});
+    Import({"www.free.com", "www.taken.com"});
+    available = {"free.com"};
+    Page("msn.test/?q=www.free.com",
+         "<html><body><span class=\"sb_count\">42 results</span></body></html>");
+
+    const CliResult check = cli.Run({"backorder-check"});
+    ASSERT_EQ(check.exitCode, 0) << Describe(check);
+    EXPECT_EQ(SnapNamesReg("www.free.com"), 1);
+    EXPECT_EQ(SnapNamesReg("www.taken.com"), 0);
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_TRUE(Requests().empty());
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(soapBodies.size(), 1u);
+        EXPECT_EQ(Elements(soapBodies[0], "loginName"),
+                  std::vector<std::string>{"partnerfromtheini"});
+        EXPECT_EQ(Elements(soapBodies[0], "password"), std::vector<std::string>{"s3cret"});
+    }
+
+    // With --backorder the taken domain goes and only the free one is measured.
+    const CliResult run = cli.Run({"popularity", "--engines", "MSN", "--backorder"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at("www.free.com")[1], "42");
+    EXPECT_EQ(Requests(), std::vector<std::string>{"msn.test/?q=www.free.com"});
+}

@@ -1,0 +1,178 @@
+#include "ui/RecordDialog.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/MessageBox.h"
+
+namespace {
+
+const QString kTooLong = QStringLiteral("Please enter no more than %1 characters.");
+const QString kNotADate =
+    QStringLiteral("Please enter the expiry date as MM/DD/YY, MM/DD/YYYY or YYYY-MM-DD.");
+
+qsizetype CharacterCount(const QString& text) {
+    return text.toUcs4().size();
+}
+
+::CalendarDate ToCalendarDate(const QDate& date) {
+    return {date.year(), date.month(), date.day()};
+}
+
+}  // namespace
+
+RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), m_purpose(purpose) {
+    setWindowTitle(purpose == Purpose::New ? tr("Add new URL") : tr("Edit Record"));
+
+    m_pUrl = new QLineEdit;
+    m_pUrl->setObjectName(QStringLiteral("urlEdit"));
+
+    m_pCalendar = new QCalendarWidget;
+    m_pCalendar->setObjectName(QStringLiteral("calendar"));
+    m_pCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_pCalendar->setSelectedDate(QDate::currentDate());
+
+    m_pAvailable = new QCheckBox(tr("Available"));
+    m_pAvailable->setObjectName(QStringLiteral("availableCheck"));
+    m_pTypedDate = new QLineEdit;
+    m_pTypedDate->setObjectName(QStringLiteral("dateEdit"));
+    m_pMonitoring = new QCheckBox(tr("Monitoring"));
+    m_pMonitoring->setObjectName(QStringLiteral("monitoringCheck"));
+    m_pMonitoring->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
+    m_pNotes = new QPlainTextEdit;
+    m_pNotes->setObjectName(QStringLiteral("notesEdit"));
+    m_pNotes->setTabChangesFocus(true);
+
+    m_pCancel = new QPushButton(tr("Cancel"));
+    m_pCancel->setObjectName(QStringLiteral("cancelButton"));
+    m_pCancel->setAutoDefault(false);
+    m_pOk = new QPushButton(tr("OK"));
+    m_pOk->setObjectName(QStringLiteral("okButton"));
+    m_pOk->setDefault(true);
+    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pOk, &QPushButton::clicked, this, &RecordDialog::accept);
+
+    auto* urlRow = new QHBoxLayout;
+    urlRow->addWidget(new QLabel(tr("URL:")));
+    urlRow->addWidget(m_pUrl, 1);
+
+    auto* dateRow = new QGridLayout;
+    dateRow->addWidget(new QLabel(tr("Registration")), 0, 0);
+    dateRow->addWidget(m_pAvailable, 1, 0);
+    auto* typedLabel = new QLabel(tr("Enter or Paste date\nin MM/DD/YY format:"));
+    typedLabel->setAlignment(Qt::AlignCenter);
+    typedLabel->setBuddy(m_pTypedDate);
+    dateRow->addWidget(typedLabel, 0, 1);
+    dateRow->addWidget(m_pTypedDate, 1, 1);
+    dateRow->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_pOk);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(urlRow);
+    layout->addWidget(new QLabel(tr("Pick in calendar or Insert in box Expiry Date:")));
+    layout->addWidget(m_pCalendar);
+    layout->addLayout(dateRow);
+    layout->addWidget(m_pMonitoring, 0, Qt::AlignLeft);
+    auto* noteLabel = new QLabel(tr("Note:"));
+    noteLabel->setBuddy(m_pNotes);
+    layout->addWidget(noteLabel);
+    layout->addWidget(m_pNotes, 1);
+    layout->addLayout(buttons);
+}
+
+void RecordDialog::SetUrl(const QString& url) {
+    m_pUrl->setText(url);
+}
+
+QString RecordDialog::Url() const {
+    return m_pUrl->text();
+}
+
+void RecordDialog::SetNotes(const QString& notes) {
+    m_pNotes->setPlainText(notes);
+}
+
+QString RecordDialog::Notes() const {
+    return m_pNotes->toPlainText();
+}
+
+void RecordDialog::SetTypedDate(const QString& text) {
+    m_pTypedDate->setText(text);
+}
+
+QString RecordDialog::TypedDate() const {
+    return m_pTypedDate->text();
+}
+
+void RecordDialog::SetAvailable(bool available) {
+    m_pAvailable->setChecked(available);
+}
+
+bool RecordDialog::Available() const {
+    return m_pAvailable->isChecked();
+}
+
+void RecordDialog::SetMonitoring(bool monitoring) {
+    m_pMonitoring->setChecked(monitoring);
+}
+
+bool RecordDialog::Monitoring() const {
+    return m_pMonitoring->isChecked();
+}
+
+void RecordDialog::SetCalendarDate(const QDate& date) {
+    if (date.isValid()) {
+        m_pCalendar->setSelectedDate(date);
+    }
+}
+
+QDate RecordDialog::CalendarDate() const {
+    return m_pCalendar->selectedDate();
+}
+
+void RecordDialog::Refuse(QWidget* field, const QString& message) {
+    MessageBox::Show(this, message, QMessageBox::Ok, QMessageBox::Warning);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        edit->selectAll();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(field)) {
+        text->selectAll();
+    }
+}
+
+void RecordDialog::accept() {
+    if (CharacterCount(Notes()) > kMaxNotes) {
+        Refuse(m_pNotes, kTooLong.arg(kMaxNotes));
+        return;
+    }
+    const QString typed = TypedDate();
+    if (CharacterCount(typed) > kMaxTypedDate) {
+        Refuse(m_pTypedDate, kTooLong.arg(kMaxTypedDate));
+        return;
+    }
+    // A typed date that is not one would be stored as text no date rule can read.
+    const ExpiryChoice expiry =
+        ChooseExpiryDate(typed.toStdString(), MinTypedDateLength(m_purpose),
+                         ToCalendarDate(CalendarDate()), ToCalendarDate(QDate::currentDate()));
+    if (expiry.kind == ExpiryChoice::Kind::Invalid) {
+        Refuse(m_pTypedDate, kNotADate);
+        return;
+    }
+    if (CharacterCount(Url()) > kMaxUrl) {
+        Refuse(m_pUrl, kTooLong.arg(kMaxUrl));
+        return;
+    }
+    m_expiry = expiry;
+    QDialog::accept();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// "Edit Record": the URL, the expiry date (picked in a calendar or typed), the Available and
+// Monitoring flags and the note of one domain row. The grids fill it before showing it and
+// read it after OK; OK refuses entries that are too long and a typed date that is not one.
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <cstddef>
+
+#include "app/DateText.h"
+
+class QCalendarWidget;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class RecordDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Edit reads a typed date from 7 characters on, New (titled "Add new URL") from 8 on;
+    // shorter typed text is ignored in favour of the calendar.
+    enum class Purpose { Edit, New };
+
+    static constexpr int kMaxNotes = 200;
+    static constexpr int kMaxTypedDate = 20;
+    static constexpr int kMaxUrl = 100;
+
+    explicit RecordDialog(Purpose purpose, QWidget* parent = nullptr);
+
+    static std::size_t MinTypedDateLength(Purpose purpose) {
+        return purpose == Purpose::Edit ? 7 : 8;
+    }
+
+    void SetUrl(const QString& url);
+    QString Url() const;
+    void SetNotes(const QString& notes);
+    QString Notes() const;
+    void SetTypedDate(const QString& text);
+    QString TypedDate() const;
+    void SetAvailable(bool available);
+    bool Available() const;
+    void SetMonitoring(bool monitoring);
+    bool Monitoring() const;
+    // An invalid date leaves the calendar on today.
+    void SetCalendarDate(const QDate& date);
+    QDate CalendarDate() const;
+
+    // What the entries mean for the stored expiry date; set by OK.
+    const ExpiryChoice& Expiry() const { return m_expiry; }
+
+    // Checks the note, the typed date and the URL, in this order; the first that fails shows
+    // its message, takes the focus and keeps the dialog open.
+    void accept() override;
+
+  private:
+    void Refuse(QWidget* field, const QString& message);
+
+    Purpose m_purpose;
+    ExpiryChoice m_expiry;
+    QLineEdit* m_pUrl = nullptr;
+    QCalendarWidget* m_pCalendar = nullptr;
+    QCheckBox* m_pAvailable = nullptr;
+    QLineEdit* m_pTypedDate = nullptr;
+    QCheckBox* m_pMonitoring = nullptr;
+    QPlainTextEdit* m_pNotes = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
+};
