@@ -120,6 +120,7 @@ int ScanLinksWith(std::string_view page, std::size_t bodyPos, OnHost&& onHost) {
 
     int links = 0;
     std::size_t passes = 0;
+    const std::size_t scanned = size - pos;
     for (;;) {
         if (http < pos) {
             http = FindScheme(page, pos, httpLength);
@@ -155,8 +156,10 @@ int ScanLinksWith(std::string_view page, std::size_t bodyPos, OnHost&& onHost) {
             onHost(page.substr(cut, end - cut));
         }
         pos = end + 1;
-        // The pass count is bounded by what is left of the page.
-        if (++passes >= size - pos) {
+        // Every pass moves the scan on, so it ends by itself; the pass count stays bounded
+        // by the text scanned as a guard. (Bounding it by the text still left would drop the
+        // last links of a long page of short links.)
+        if (++passes >= scanned) {
             break;
         }
     }

@@ -176,11 +176,11 @@ TEST(ExtractionLinks, HostsCutFromTheBody) {
         {"page cut inside a link", "x<body><a href=\"http://", {}},
         {"incomplete schemes", "x<body>http:/abcd.com/ https:abcd.com/ httpx://abcd.com/", {}},
         {"body tag at the end", "x<body", {}},
-        // Stops once the passes reach the length of the text left: 9 of the 10 links.
-        {"pass bound",
+        // A long run of short links is taken to its end.
+        {"dense short links",
          kTenShortLinks,
          {"www.abcd", "www.abcd", "www.abcd", "www.abcd", "www.abcd", "www.abcd", "www.abcd",
-          "www.abcd", "www.abcd"}},
+          "www.abcd", "www.abcd", "www.abcd"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
