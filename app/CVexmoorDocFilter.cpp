@@ -1,4 +1,86 @@
 // The document's start operation of the filter.
-#include "app/CVexmoorDoc.h"
+#include <algorithm>
+#include <new>
 
-void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> /*filter*/) {}
+#include "app/CVexmoorDoc.h"
+#include "app/FrontEnd.h"
+#include "app/Log.h"
+#include "app/Settings.h"
+#include "db/FilterRules.h"
+
+namespace {
+
+// Registrars answer few requests at a time from one client.
+constexpr int kMaxRegistrationThreads = 8;
+
+// What one filter thread needs of the page's record: the engines, the site states and the
+// registration flag; the rules of the pass are done by then.
+std::unique_ptr<StFilter> ThreadRecord(const StFilter& filter) {
+    std::unique_ptr<StFilter> record;
+    try {
+        record = std::make_unique<StFilter>();
+    } catch (const std::bad_alloc&) {
+        WriteLog("Memory allocation failed:", LOG_NO_VALUE, "pSF");
+        return nullptr;
+    }
+    try {
+        record->pStrEngines = filter.pStrEngines;
+    } catch (const std::bad_alloc&) {
+        WriteLog("Memory allocation failed:", LOG_NO_VALUE, "pSF->pStrEngines");
+        return nullptr;
+    }
+    record->nEngines = static_cast<int>(record->pStrEngines.size());
+    record->RemoveStatus = filter.RemoveStatus;
+    record->EliminateRegistered = filter.EliminateRegistered;
+    return record;
+}
+
+}  // namespace
+
+void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> filter) {
+    if (!m_pDomainDB || !filter) {
+        return;
+    }
+    g_bStop = 0;
+    // The name, zone and expiry rules delete at once, before any thread starts.
+    if (HasTableRules(*filter)) {
+        m_pDomainDB->ApplyFilterRules("Temp", *filter);
+        RefreshViews();
+    }
+    if (!HasNetworkTests(*filter)) {
+        if (m_pFrontEnd != nullptr) {
+            m_pFrontEnd->Beep();
+        }
+        return;
+    }
+
+    JoinOrBeginBatch();
+    const int rows = m_pDomainDB->CountRows("Temp");
+    AddProgressTotal(rows);
+    if (rows <= 0) {
+        return;
+    }
+    int threads = std::min(std::max(1, SettingThreads()), rows);
+    if (filter->EliminateRegistered != 0) {
+        threads = std::min(threads, kMaxRegistrationThreads);
+    }
+    // Everything the threads need is made before they are counted, so that a failed
+    // preparation leaves no job counted.
+    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
+        return;
+    }
+    // This start's own list: a later start loads another one and leaves this one alone.
+    const std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
+    std::vector<std::unique_ptr<StFilter>> records;
+    for (int i = 0; i < threads; ++i) {
+        std::unique_ptr<StFilter> record = ThreadRecord(*filter);
+        if (!record) {
+            break;
+        }
+        records.push_back(std::move(record));
+    }
+    AddJobs(static_cast<int>(records.size()));
+    for (std::unique_ptr<StFilter>& record : records) {
+        LaunchJob(4, JobRecord(std::move(record), list));
+    }
+}

@@ -1,5 +1,240 @@
+// filter: the filter over Temp, run as the filter page's EXECUTE! runs it (the rule pass, then
+// the network tests, waiting for their batch), saved under a name instead of run, or loaded by
+// its name and run.
 #include "cli/CliCheckCommands.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/CliChecks.h"
+#include "cli/CliSession.h"
+#include "db/FilterRules.h"
+
+namespace {
+
+// The longest filter name the name dialog takes.
+constexpr int kMaxFilterName = 20;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Checks the boxes named in a comma-separated list; `nameOf(i)` is the name of box i. The
+// message for a name that is no box.
+template <std::size_t N, typename NameOf>
+std::optional<std::string> CheckBoxes(std::string_view list, std::array<bool, N>& boxes,
+                                      NameOf nameOf, std::string_view what) {
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = Trim(list.substr(0, comma));
+        if (!item.empty()) {
+            bool known = false;
+            for (std::size_t i = 0; i < N; ++i) {
+                if (EqualsNoCase(item, nameOf(i))) {
+                    boxes[i] = known = true;
+                }
+            }
+            if (!known) {
+                std::string choices;
+                for (std::size_t i = 0; i < N; ++i) {
+                    choices += i == 0 ? "" : ", ";
+                    choices += nameOf(i);
+                }
+                return "unknown " + std::string(what) + " '" + std::string(item) + "' (one of " +
+                       choices + ")";
+            }
+        }
+        if (comma == std::string_view::npos) {
+            return std::nullopt;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// A zone as given: ".com" or "com".
+std::string ZoneWithDot(std::string_view zone) {
+    zone = Trim(zone);
+    return zone.empty() || zone.front() == '.' ? std::string(zone) : "." + std::string(zone);
+}
+
+struct TextRule {
+    std::string_view option;
+    std::string FilterChoices::*field;
+};
+const std::array<TextRule, 7> kTextRules{
+    {{"remove-start", &FilterChoices::removeStart},
+     {"remove-end", &FilterChoices::removeEnd},
+     {"remove-contain", &FilterChoices::removeContain},
+     {"remove-exactly", &FilterChoices::removeExactly},
+     {"remove-not-start", &FilterChoices::removeNotStart},
+     {"remove-not-end", &FilterChoices::removeNotEnd},
+     {"remove-not-contain", &FilterChoices::removeNotContain}}};
+
+constexpr std::array<CliOption, 16> kFilterOptions{{{"zones"},
+                                                    {"listed"},
+                                                    {"remove-status"},
+                                                    {"eliminate-registered", false},
+                                                    {"expire-more-than"},
+                                                    {"remove-start"},
+                                                    {"remove-end"},
+                                                    {"remove-contain"},
+                                                    {"remove-exactly"},
+                                                    {"remove-not-start"},
+                                                    {"remove-not-end"},
+                                                    {"remove-not-contain"},
+                                                    {"remove-start-digit", false},
+                                                    {"remove-not-start-digit", false},
+                                                    {"save"},
+                                                    {"load"}}};
+
+// The filter of the command's options, checked as the filter page checks its fields. The
+// message of the first field that fails.
+std::optional<std::string> ReadChoices(const CliArgs& args, FilterChoices& choices) {
+    if (const auto zones = args.Value("zones")) {
+        std::string dotted;
+        // Each item with its dot, so that "com" and ".com" name the same box.
+        std::string_view rest = *zones;
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            dotted += ZoneWithDot(rest.substr(0, comma)) + ",";
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
+        }
+        const auto caption = [](std::size_t i) { return kZoneBoxes[i].caption; };
+        if (auto message = CheckBoxes(dotted, choices.zones, caption, "zone")) {
+            return message;
+        }
+    }
+    if (const auto listed = args.Value("listed")) {
+        const auto engine = [](std::size_t i) { return kListedBoxes[i].engine; };
+        if (auto message = CheckBoxes(*listed, choices.listed, engine, "engine")) {
+            return message;
+        }
+    }
+    if (const auto mask = args.Value("remove-status")) {
+        int bits = 0;
+        if (auto message = CheckInteger(*mask, 0, kAllStates, bits)) {
+            return message;
+        }
+        choices.states = StatesFromMask(bits);
+    }
+    if (const auto days = args.Value("expire-more-than")) {
+        if (auto message = CheckInteger(*days, 0, kMaxExpireDays, choices.expireMoreThan)) {
+            return message;
+        }
+    }
+    for (const TextRule& rule : kTextRules) {
+        const std::string text = args.ValueOr(rule.option, "");
+        if (auto message = CheckLength(text, kMaxRuleText)) {
+            return message;
+        }
+        choices.*rule.field = text;
+    }
+    choices.removeStartDigit = args.Has("remove-start-digit");
+    choices.removeNotStartDigit = args.Has("remove-not-start-digit");
+    choices.eliminateRegistered = args.Has("eliminate-registered");
+    return std::nullopt;
+}
+
+bool HasRuleOption(const CliArgs& args) {
+    return std::any_of(kFilterOptions.begin(), kFilterOptions.end(), [&args](const CliOption& o) {
+        return o.name != "save" && o.name != "load" && args.Has(o.name);
+    });
+}
+
+int RunFilter(CliSession& session, const CliArgs& args) {
+    if (!args.Positional().empty()) {
+        return session.Usage("unexpected argument " + args.Positional().front());
+    }
+    if (args.Has("save") && args.Has("load")) {
+        return session.Usage("--save and --load cannot be used together");
+    }
+    if (args.Has("load") && HasRuleOption(args)) {
+        return session.Usage("--load runs the saved rules as they are: give no other rule");
+    }
+    for (const char* option : {"save", "load"}) {
+        if (const auto name = args.Value(option)) {
+            if (Trim(*name).empty()) {
+                return session.Usage("--" + std::string(option) + " needs a filter name");
+            }
+            if (auto message = CheckLength(*name, kMaxFilterName)) {
+                return session.Usage(*message);
+            }
+        }
+    }
+    FilterChoices choices;
+    if (auto message = ReadChoices(args, choices)) {
+        return session.Usage(*message);
+    }
+
+    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+        return rc;
+    }
+    CDomainDatabase& database = session.Database();
+    if (const auto name = args.Value("save")) {
+        // Replaces a filter of the same name.
+        if (database.SaveFilter(*name, MakeSavedFilter(choices)) != DBR_OK) {
+            return session.Fail("cannot save the filter " + *name);
+        }
+        return kExitOk;
+    }
+    if (const auto name = args.Value("load")) {
+        const std::unique_ptr<StFilter> saved = database.LoadFilter(*name);
+        if (!saved) {
+            return session.Fail("no filter named " + *name);
+        }
+        choices = ChoicesFromSaved(*saved);
+    }
+
+    auto filter = std::make_unique<StFilter>(MakeExecutionFilter(choices));
+    // An engine without a listing query would end every thread at its first domain: say so
+    // before anything is deleted.
+    for (const std::string& engine : filter->pStrEngines) {
+        int directory = 0;
+        std::string query;
+        std::string searchFor;
+        if (database.GetListedQuery(engine, directory, query, searchFor) != DBR_OK) {
+            return session.Fail(engine + " has no listing query (set one with: engines " + engine +
+                                " --query-listed T)");
+        }
+    }
+    session.Doc().StartFilter(std::move(filter));
+    return session.WaitForBatch();
+}
+
+const auto kCommands = std::to_array<CliCommand>({
+    {"filter",
+     "filter [--zones .com,.net,.org,.co.uk,.au,.com.au] "
+     "[--listed LookSmart,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Yahoo,DMOZ] "
+     "[--remove-status MASK] [--eliminate-registered] [--expire-more-than DAYS] "
+     "[--remove-start T] [--remove-end T] [--remove-contain T] [--remove-exactly T] "
+     "[--remove-not-start T] [--remove-not-end T] [--remove-not-contain T] "
+     "[--remove-start-digit] [--remove-not-start-digit] [--save NAME]\n"
+     "filter --load NAME",
+     kFilterOptions, RunFilter},
+});
+
+}  // namespace
+
 std::span<const CliCommand> FilterCommands() {
-    return {};
+    return kCommands;
 }

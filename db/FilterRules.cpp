@@ -105,8 +105,7 @@ bool ExpiryRemoves(const ExpiryDate& expiry, int days, const LocalDateTime& now)
     }
     // The date stands for its midnight; the difference is counted in whole days after adding
     // half a second.
-    const milliseconds ahead =
-        sys_days(expiry) - sys_days(now.date) - now.timeOfDay;
+    const milliseconds ahead = sys_days(expiry) - sys_days(now.date) - now.timeOfDay;
     if (ahead <= milliseconds::zero()) {
         return false;
     }
@@ -248,9 +247,9 @@ LocalDateTime LocalNow() {
     std::tm local{};
     localtime_r(&seconds, &local);
     LocalDateTime result;
-    result.date = year_month_day{year(local.tm_year + 1900),
-                                 month(static_cast<unsigned>(local.tm_mon + 1)),
-                                 day(static_cast<unsigned>(local.tm_mday))};
+    result.date =
+        year_month_day{year(local.tm_year + 1900), month(static_cast<unsigned>(local.tm_mon + 1)),
+                       day(static_cast<unsigned>(local.tm_mday))};
     const milliseconds fraction =
         duration_cast<milliseconds>(now.time_since_epoch()) % std::chrono::seconds(1);
     result.timeOfDay = hours(local.tm_hour) + minutes(local.tm_min) +
@@ -263,5 +262,6 @@ bool RuleRemoves(std::string_view url, std::optional<ExpiryDate> expiry, const S
     if (NameRulesRemove(url, filter)) {
         return true;
     }
-    return filter.ExpireMoreThan > 0 && expiry && ExpiryRemoves(*expiry, filter.ExpireMoreThan, now);
+    return filter.ExpireMoreThan > 0 && expiry &&
+           ExpiryRemoves(*expiry, filter.ExpireMoreThan, now);
 }

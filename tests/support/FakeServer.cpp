@@ -8,6 +8,7 @@ FakeServer::FakeServer(std::size_t threads) {
     // open delays the stop by at most that long; many requests may share one connection.
     server_.set_keep_alive_timeout(1);
     server_.set_keep_alive_max_count(1000);
+    server_.set_tcp_nodelay(true);  // no answer waits for a delayed acknowledgement
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++requests_;
@@ -49,6 +50,7 @@ void FakeServer::Start() {
         ADD_FAILURE() << "the fake server cannot bind a port on 127.0.0.1";
         return;
     }
+    server_.WidenListenQueue();
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {

@@ -11,6 +11,7 @@
 //     session.ReadPage(server.Url("/page"));
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -54,7 +55,13 @@ class FakeServer {
     bool Pause(std::chrono::milliseconds limit);
 
   private:
-    httplib::Server server_;
+    // The library listens with a queue of 5; twenty jobs connecting at once would overflow it
+    // and each refused connect would cost a retry.
+    class Server : public httplib::Server {
+      public:
+        void WidenListenQueue() { ::listen(svr_sock_, 128); }
+    };
+    Server server_;
     std::thread thread_;
     int port_ = -1;
 
