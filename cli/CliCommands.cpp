@@ -597,7 +597,10 @@ constexpr std::string_view kUsageTail =
     "[--page-excluding T]\n"
     "find: engines default to MSN,Yahoo,AllTheWeb; pages 1 to 10, default 1.\n"
     "import-listing: defaults --status 0 --days 60 --cond1 1 --cond2 1.\n"
-    "settings: threads 1 to 100, time-out 1 to 300 seconds.\n";
+    "settings: threads 1 to 100, time-out 1 to 300 seconds.\n"
+    "filter --remove-status MASK: the sum of 1 Can't connect, 2 Can't find server, 4 file not\n"
+    "  found, 8 permission denied, 16 name not resolved, 32 connection reset, 64 URL redirect,\n"
+    "  128 URL ok.\n";
 
 // The usage lines of a command: "usage: kestrova-cli " before the first, aligned below it.
 std::string Synopsis(std::string_view synopsis, std::string_view first, std::string_view next) {
