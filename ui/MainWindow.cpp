@@ -1,36 +1,83 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
-#include <QFileDialog>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWhatsThis>
+#include <algorithm>
+#include <string>
 
 #include "app/CVexmoorDoc.h"
 #include "db/CDomainDatabase.h"
+#include "db/CellText.h"
+#include "ui/AboutDialog.h"
+#include "ui/AppIcon.h"
+#include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
+#include "ui/DomainTableModel.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
+#include "ui/SettingsDialog.h"
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("Kestrova Files (*.mdb)");
-const QString kProgressIdle = QStringLiteral(" Progress: ");
+const QString kDatabaseFilter = QStringLiteral("Kestrova Files (*.mdb)");
+const QString kCsvFilter = QStringLiteral("CSV (Comma delimited) Files (*.csv);;All Files (*)");
+const QString kProgressAtStart = QStringLiteral(" Progress: ");
 constexpr int kCaptionHeight = 20;
 constexpr int kStatusMessageMs = 5000;
+constexpr int kRecentTextWidth = 420;
+
+// The README this build or install carries: beside an installed program first, then in the
+// source tree it was built from.
+QString HelpFile() {
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
+            QStringLiteral(KESTROVA_INSTALL_DOCDIR) + QStringLiteral("/README.md"),
+        QStringLiteral(KESTROVA_SOURCE_README),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
 MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_frontEnd(frontEnd) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowIcon(KestrovaIcon());
+
     m_pEvalGrid = new DomainGrid("Temp");
     m_pEvalGrid->setObjectName(QStringLiteral("evaluationGrid"));
+    m_pEvalGrid->SetDocument(&m_doc);
+    m_pEvalGrid->setWhatsThis(
+        tr("Domain Evaluation: the candidates being worked on. Click a row to copy its domain."));
     m_pMonitorGrid = new DomainGrid("Main");
     m_pMonitorGrid->setObjectName(QStringLiteral("monitoringGrid"));
+    m_pMonitorGrid->SetDocument(&m_doc);
+    m_pMonitorGrid->setWhatsThis(tr("Domain Monitoring: the domains kept for the long run."));
 
     m_pProgressBar = new QProgressBar;
     m_pProgressBar->setObjectName(QStringLiteral("progressBar"));
@@ -38,6 +85,7 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     m_pProgressBar->setValue(0);
     m_pProgressBar->setTextVisible(false);
     m_pProgressBar->setFixedHeight(kCaptionHeight);
+    m_pProgressBar->setWhatsThis(tr("How much of the running tasks is done."));
 
     m_pSplitter = new QSplitter(Qt::Vertical);
     m_pSplitter->setObjectName(QStringLiteral("gridSplitter"));
@@ -50,23 +98,23 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     setCentralWidget(m_pSplitter);
 
     CreateMenus();
-
-    m_pProgressLabel = new QLabel(kProgressIdle);
-    m_pProgressLabel->setObjectName(QStringLiteral("progressLabel"));
-    m_pProgressLabel->setMinimumWidth(
-        m_pProgressLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Progress: 100 % ")));
-    statusBar()->addPermanentWidget(m_pProgressLabel);
+    CreateToolBar();
+    CreateStatusBar();
+    UpdateRecentMenu();
+    setAcceptDrops(true);
 
     m_frontEnd.SetEvaluationModel(m_pEvalGrid->Model());
     connect(&m_frontEnd, &QtFrontEnd::flushRequested, this, &MainWindow::OnFlushRequested);
     connect(&m_frontEnd, &QtFrontEnd::reloadRequested, this, &MainWindow::ReloadGrids);
-    connect(&m_frontEnd, &QtFrontEnd::progressTextChanged, m_pProgressLabel, &QLabel::setText);
+    connect(&m_frontEnd, &QtFrontEnd::progressTextChanged, this, &MainWindow::OnProgressText);
     connect(&m_frontEnd, &QtFrontEnd::progressBarChanged, m_pProgressBar, &QProgressBar::setValue);
 
     UpdateTitle();
 }
 
 MainWindow::~MainWindow() = default;
+
+// ---------------------------------------------------------------- layout
 
 QWidget* MainWindow::CreatePane(const QString& caption, DomainGrid* grid, QProgressBar* progress) {
     auto* pane = new QWidget;
@@ -90,24 +138,198 @@ QWidget* MainWindow::CreatePane(const QString& caption, DomainGrid* grid, QProgr
     return pane;
 }
 
+QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const char* name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
 void MainWindow::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QStyle* style = QApplication::style();
 
-    QAction* newDb = file->addAction(tr("&New Database"), this, &MainWindow::OnNewDatabase);
-    newDb->setObjectName(QStringLiteral("actionNewDatabase"));
+    // ---- File
+    m_pFileMenu = menuBar()->addMenu(tr("&File"));
+    m_pFileMenu->setObjectName(QStringLiteral("menuFile"));
+    QAction* newDb = AddAction(m_pFileMenu, tr("&New Database"), "actionNewDatabase");
     newDb->setShortcut(QKeySequence::New);
+    newDb->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-new"), style->standardIcon(QStyle::SP_FileIcon)));
+    newDb->setStatusTip(tr("Create a new database from the template"));
+    connect(newDb, &QAction::triggered, this, &MainWindow::OnNewDatabase);
 
-    QAction* openDb = file->addAction(tr("&Open Database..."), this, &MainWindow::OnOpenDatabase);
-    openDb->setObjectName(QStringLiteral("actionOpenDatabase"));
+    QAction* openDb = AddAction(m_pFileMenu, tr("&Open Database..."), "actionOpenDatabase");
     openDb->setShortcut(QKeySequence::Open);
+    openDb->setIcon(QIcon::fromTheme(QStringLiteral("document-open"),
+                                     style->standardIcon(QStyle::SP_DialogOpenButton)));
+    openDb->setStatusTip(tr("Open an existing database"));
+    connect(openDb, &QAction::triggered, this, &MainWindow::OnOpenDatabase);
 
-    QAction* saveAs =
-        file->addAction(tr("Save Database &As..."), this, &MainWindow::OnSaveDatabaseAs);
-    saveAs->setObjectName(QStringLiteral("actionSaveDatabaseAs"));
+    QAction* saveAs = AddAction(m_pFileMenu, tr("Save Database &As..."), "actionSaveDatabaseAs");
+    saveAs->setStatusTip(tr("Save the database under a new name"));
+    connect(saveAs, &QAction::triggered, this, &MainWindow::OnSaveDatabaseAs);
 
-    file->addSeparator();
-    QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
-    exit->setObjectName(QStringLiteral("actionExit"));
+    m_pRecentSeparator = m_pFileMenu->addSeparator();
+    m_pNoRecent = AddAction(m_pFileMenu, tr("Recent Database"), "actionNoRecentDatabase");
+    m_pNoRecent->setEnabled(false);
+    for (int i = 0; i < RecentDatabaseList::kMaxEntries; ++i) {
+        QAction* recent = m_pFileMenu->addAction(QString());
+        recent->setObjectName(QStringLiteral("actionRecentDatabase%1").arg(i + 1));
+        connect(recent, &QAction::triggered, this, [this, i] { OnOpenRecent(i); });
+        m_recentActions[i] = recent;
+    }
+    m_pFileMenu->addSeparator();
+    m_pExitAction = AddAction(m_pFileMenu, tr("E&xit"), "actionExit");
+    m_pExitAction->setStatusTip(tr("Quit Kestrova"));
+    connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);
+
+    // ---- Edit: acts on the widget that has the focus.
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    struct EditCommand {
+        const char* name;
+        QString text;
+        const char* slot;
+        const char* icon;
+        QList<QKeySequence> keys;
+    };
+    const EditCommand editCommands[] = {
+        {"actionCut",
+         tr("Cu&t"),
+         "cut",
+         "edit-cut",
+         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {"actionCopy",
+         tr("&Copy"),
+         "copy",
+         "edit-copy",
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {"actionPaste",
+         tr("&Paste"),
+         "paste",
+         "edit-paste",
+         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+    };
+    for (const EditCommand& command : editCommands) {
+        QAction* action = AddAction(edit, command.text, command.name);
+        action->setShortcuts(command.keys);
+        action->setIcon(QIcon::fromTheme(
+            QString::fromLatin1(command.icon),
+            QIcon(QStringLiteral(":/icons/%1.png").arg(QString::fromLatin1(command.icon)))));
+        const char* slot = command.slot;
+        connect(action, &QAction::triggered, this, [this, slot] { OnEditCommand(slot); });
+    }
+
+    // ---- View
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    // "&Toolbar" is the toolbar's own toggle, put in front of this one.
+    QAction* status = AddAction(view, tr("&Status Bar"), "actionStatusBar");
+    status->setCheckable(true);
+    status->setChecked(false);
+    status->setStatusTip(tr("Show or hide the status bar"));
+
+    // ---- Tools
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->setObjectName(QStringLiteral("menuTools"));
+    QAction* wizard = AddAction(tools, tr("&Wizard"), "actionWizard");
+    wizard->setStatusTip(tr("Show the wizard"));
+    connect(wizard, &QAction::triggered, this, &MainWindow::ShowWizard);
+
+    QAction* exportEval =
+        AddAction(tools, tr("Export Domain &Evaluation..."), "actionExportEvaluation");
+    exportEval->setStatusTip(tr("Write the Domain Evaluation table to a CSV file"));
+    connect(exportEval, &QAction::triggered, this, [this] { OnExport("Temp"); });
+
+    QAction* exportMonitor =
+        AddAction(tools, tr("Export Domain &Monitoring..."), "actionExportMonitoring");
+    exportMonitor->setStatusTip(tr("Write the Domain Monitoring table to a CSV file"));
+    connect(exportMonitor, &QAction::triggered, this, [this] { OnExport("Main"); });
+
+    tools->addSeparator();
+    QAction* monitor = AddAction(tools, tr("Start &Monitoring"), "actionStartMonitoring");
+    monitor->setStatusTip(
+        tr("Measure the monitored domains again on the engines they were "
+           "measured on"));
+    connect(monitor, &QAction::triggered, this, [this] { m_doc.StartMonitoring(); });
+
+    QAction* stop = AddAction(tools, tr("&Stop"), "actionStop");
+    stop->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
+                                   style->standardIcon(QStyle::SP_BrowserStop)));
+    stop->setToolTip(tr("Stop all tasks"));
+    stop->setStatusTip(tr("Stop all tasks"));
+    connect(stop, &QAction::triggered, this, [this] { m_doc.Stop(); });
+
+    QAction* settings = AddAction(tools, tr("S&ettings..."), "actionSettings");
+    settings->setStatusTip(tr("Threads, time-out and the engines' queries"));
+    connect(settings, &QAction::triggered, this, &MainWindow::OnSettings);
+
+    // ---- Help
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    QAction* topics = AddAction(help, tr("&Help Topics"), "actionHelpTopics");
+    topics->setShortcut(QKeySequence(Qt::Key_F1));
+    topics->setStatusTip(tr("Open the help"));
+    connect(topics, &QAction::triggered, this, &MainWindow::OnHelpTopics);
+
+    QAction* about = AddAction(help, tr("&About Kestrova..."), "actionAbout");
+    about->setIcon(style->standardIcon(QStyle::SP_MessageBoxInformation));
+    about->setStatusTip(tr("Program information and version"));
+    connect(about, &QAction::triggered, this, &MainWindow::OnAbout);
+
+    // F6 and Shift+F6 move between the two panes.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
+        auto* pane = new QAction(this);
+        pane->setShortcut(key);
+        connect(pane, &QAction::triggered, this, &MainWindow::OnNextPane);
+        addAction(pane);
+    }
+}
+
+void MainWindow::CreateToolBar() {
+    m_pToolBar = addToolBar(tr("Toolbar"));
+    m_pToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    m_pToolBar->setIconSize(QSize(16, 16));
+    const auto action = [this](const char* name) {
+        return findChild<QAction*>(QString::fromLatin1(name));
+    };
+    m_pToolBar->addAction(action("actionNewDatabase"));
+    m_pToolBar->addAction(action("actionOpenDatabase"));
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(action("actionCut"));
+    m_pToolBar->addAction(action("actionCopy"));
+    m_pToolBar->addAction(action("actionPaste"));
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(action("actionAbout"));
+    QAction* whatsThis = QWhatsThis::createAction(this);
+    whatsThis->setObjectName(QStringLiteral("actionContextHelp"));
+    whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    m_pToolBar->addAction(whatsThis);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(action("actionStop"));
+
+    // View > Toolbar is the toolbar's own toggle, so that it also follows a toolbar closed
+    // from its context menu.
+    QAction* toggle = m_pToolBar->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("actionToolbar"));
+    toggle->setText(tr("&Toolbar"));
+    toggle->setStatusTip(tr("Show or hide the toolbar"));
+    auto* view = menuBar()->findChild<QMenu*>(QStringLiteral("menuView"));
+    view->insertAction(action("actionStatusBar"), toggle);
+}
+
+void MainWindow::CreateStatusBar() {
+    m_pProgressLabel = new QLabel(kProgressAtStart);
+    m_pProgressLabel->setObjectName(QStringLiteral("progressLabel"));
+    m_pProgressLabel->setMinimumWidth(
+        m_pProgressLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Progress: 100 % ")));
+    m_pProgressLabel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addPermanentWidget(m_pProgressLabel);
+    // The status bar starts hidden; View > Status Bar shows it.
+    statusBar()->hide();
+    connect(findChild<QAction*>(QStringLiteral("actionStatusBar")), &QAction::toggled, statusBar(),
+            &QWidget::setVisible);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -124,6 +346,8 @@ void MainWindow::UpdateTitle() {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Kestrova")
                                    : title + QStringLiteral(" - Kestrova"));
 }
+
+// ---------------------------------------------------------------- the two messages
 
 void MainWindow::ReloadGrids() {
     CDomainDatabase* db = m_doc.DomainDB();
@@ -147,6 +371,15 @@ void MainWindow::OnFlushRequested() {
     m_frontEnd.Beep();
 }
 
+void MainWindow::OnProgressText(const QString& text) {
+    m_pProgressLabel->setText(text);
+    if (m_pProgressLabel->isVisible()) {
+        m_pProgressLabel->repaint();
+    }
+}
+
+// ---------------------------------------------------------------- database files
+
 QString MainWindow::DatabaseFolder() const {
     const CDomainDatabase* db = m_doc.DomainDB();
     if (db == nullptr || db->DatabasePath().empty()) {
@@ -160,31 +393,221 @@ void MainWindow::OnNewDatabase() {
     UpdateTitle();
 }
 
+bool MainWindow::OpenDatabase(const QString& path) {
+    const bool opened = m_doc.OnOpenDocument(path.toStdString());
+    UpdateTitle();
+    if (!opened) {
+        m_recent.Remove(path);
+        UpdateRecentMenu();
+        MessageBox::Show(this, tr("%1 could not be opened as a database.").arg(path),
+                         QMessageBox::Ok);
+        return false;
+    }
+    AddRecentDatabase(path);
+    return true;
+}
+
+void MainWindow::AddRecentDatabase(const QString& path) {
+    m_recent.Add(path);
+    UpdateRecentMenu();
+}
+
 void MainWindow::OnOpenDatabase() {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open Database"), DatabaseFolder(), kFileFilter);
-    if (path.isEmpty()) {
-        return;
+        FileDialog::GetOpenFileName(this, tr("Open Database"), DatabaseFolder(), kDatabaseFilter);
+    if (!path.isEmpty()) {
+        OpenDatabase(path);
     }
-    if (!m_doc.OnOpenDocument(path.toStdString())) {
-        statusBar()->showMessage(tr("%1 could not be opened as a database.").arg(path),
-                                 kStatusMessageMs);
-    }
-    UpdateTitle();
 }
 
 void MainWindow::OnSaveDatabaseAs() {
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Save Database As"), DatabaseFolder(), kFileFilter);
+    const QString path = FileDialog::GetSaveFileName(this, tr("Save Database As"), DatabaseFolder(),
+                                                     kDatabaseFilter, QStringLiteral("mdb"), true);
     if (path.isEmpty()) {
         return;
     }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".mdb");
-    }
-    if (!m_doc.OnSaveDocument(path.toStdString())) {
-        statusBar()->showMessage(tr("The database could not be saved as %1.").arg(path),
-                                 kStatusMessageMs);
-    }
+    const bool saved = m_doc.OnSaveDocument(path.toStdString());
     UpdateTitle();
+    if (!saved) {
+        MessageBox::Show(this, tr("The database could not be saved as %1.").arg(path),
+                         QMessageBox::Ok);
+        return;
+    }
+    AddRecentDatabase(path);
+}
+
+void MainWindow::OnOpenRecent(int index) {
+    const QStringList entries = m_recent.Entries();
+    if (index >= 0 && index < entries.size()) {
+        OpenDatabase(entries[index]);
+    }
+}
+
+void MainWindow::UpdateRecentMenu() {
+    const QStringList& entries = m_recent.Entries();
+    m_pNoRecent->setVisible(entries.isEmpty());
+    for (int i = 0; i < RecentDatabaseList::kMaxEntries; ++i) {
+        QAction* action = m_recentActions[i];
+        if (i < entries.size()) {
+            const QString shown = fontMetrics().elidedText(QDir::toNativeSeparators(entries[i]),
+                                                           Qt::ElideMiddle, kRecentTextWidth);
+            // "&&" keeps an ampersand of the path from becoming a mnemonic.
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+                QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+            action->setStatusTip(entries[i]);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data != nullptr && data->hasUrls() && !data->urls().isEmpty() &&
+        data->urls().constFirst().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() ||
+        !data->urls().constFirst().isLocalFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    activateWindow();
+    // Only the first of several dropped files is opened: there is one database at a time.
+    OpenDatabase(data->urls().constFirst().toLocalFile());
+}
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::OnEditCommand(const char* slot) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        return;
+    }
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
+        QMetaObject::invokeMethod(focus, slot);
+        return;
+    }
+    // In a grid, Copy puts the domains of the selected rows on the clipboard, one a line.
+    auto* grid = qobject_cast<DomainGrid*>(focus);
+    if (grid == nullptr || qstrcmp(slot, "copy") != 0) {
+        return;
+    }
+    QStringList urls;
+    for (const std::string& url : grid->SelectedUrls()) {
+        urls.append(QString::fromStdString(url));
+    }
+    if (!urls.isEmpty()) {
+        Clipboard::SetText(urls.join(QLatin1Char('\n')));
+    }
+}
+
+void MainWindow::OnNextPane() {
+    DomainGrid* next = m_pEvalGrid->hasFocus() ? m_pMonitorGrid : m_pEvalGrid;
+    next->setFocus(Qt::ShortcutFocusReason);
+}
+
+void MainWindow::OnExport(const char* table) {
+    const bool wizardWasVisible = IsWizardVisible();
+    if (wizardWasVisible) {
+        HideWizard();
+    }
+    const QString path = FileDialog::GetSaveFileName(this, tr("Save As"), QString(), kCsvFilter,
+                                                     QStringLiteral("csv"), false);
+    if (!path.isEmpty()) {
+        CDomainDatabase* db = m_doc.DomainDB();
+        const int rc = (db != nullptr && db->IsOpen())
+                           ? db->ExportTable(table, kColumnList16, path.toStdString())
+                           : DBR_NOT_OPEN;
+        switch (rc) {
+            case DBR_OK:
+                statusBar()->showMessage(tr("Exported to %1.").arg(path), kStatusMessageMs);
+                break;
+            case DBR_NOT_OPEN:
+                MessageBox::Show(this, tr("No database is open: nothing was exported."),
+                                 QMessageBox::Ok);
+                break;
+            case DBR_FILE_FAILED:
+                MessageBox::Show(this, tr("The export failed: %1 could not be written.").arg(path),
+                                 QMessageBox::Ok);
+                break;
+            default:
+                MessageBox::Show(this,
+                                 tr("The export stopped at a database error: %1 holds only "
+                                    "the rows written before it.")
+                                     .arg(path),
+                                 QMessageBox::Ok);
+                break;
+        }
+    }
+    if (wizardWasVisible) {
+        RestoreWizard();
+    }
+}
+
+void MainWindow::OnSettings() {
+    ShowSettingsDialog(this, &m_doc);
+}
+
+void MainWindow::OnHelpTopics() {
+    const QString file = HelpFile();
+    if (file.isEmpty()) {
+        MessageBox::Show(this, tr("The help file README.md could not be found."), QMessageBox::Ok);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+        MessageBox::Show(this, tr("The help file %1 could not be opened.").arg(file),
+                         QMessageBox::Ok);
+    }
+}
+
+void MainWindow::OnAbout() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+// ---------------------------------------------------------------- the wizard window
+
+QWidget* MainWindow::CreateWizard() {
+    return nullptr;
+}
+
+void MainWindow::ShowWizard() {
+    if (m_pWizard.isNull()) {
+        QWidget* wizard = CreateWizard();
+        if (wizard == nullptr) {
+            return;  // the next Wizard command tries again
+        }
+        m_pWizard = wizard;
+        const QRect frame = frameGeometry();
+        m_pWizard->move(frame.x() + frame.width() - kWizardRightOffset, frame.y() + kWizardTop);
+        m_pWizard->show();
+        m_pWizard->raise();
+        return;
+    }
+    if (!m_pWizard->isVisible()) {
+        m_pWizard->show();
+    }
+}
+
+bool MainWindow::IsWizardVisible() const {
+    return !m_pWizard.isNull() && m_pWizard->isVisible();
+}
+
+void MainWindow::HideWizard() {
+    if (!m_pWizard.isNull()) {
+        m_pWizard->hide();
+    }
+}
+
+void MainWindow::RestoreWizard() {
+    if (!m_pWizard.isNull()) {
+        m_pWizard->show();
+    }
 }

@@ -1,16 +1,23 @@
 #pragma once
-// The main window: the File menu, the status bar with the progress text, and the two grids
-// one above the other, Domain Evaluation (table Temp) and Domain Monitoring (table Main).
+// The main window: menus, toolbar, the status bar with the progress pane, and the two grids
+// one above the other, Domain Evaluation (table Temp) and Domain Monitoring (table Main). It
+// owns the floating wizard window and the recent-database list, and opens dropped files.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+#include "ui/RecentDatabaseList.h"
 
 class CVexmoorDoc;
 class DomainGrid;
 class QtFrontEnd;
 class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QSplitter;
+class QToolBar;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -19,6 +26,10 @@ class MainWindow : public QMainWindow {
     // Height of the Domain Evaluation pane when the window first shows; the Domain
     // Monitoring pane takes the rest.
     static constexpr int kEvaluationPaneHeight = 350;
+    // Where the wizard first appears: this far left of the frame's right edge, this far below
+    // its top.
+    static constexpr int kWizardRightOffset = 564;
+    static constexpr int kWizardTop = 82;
 
     MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -27,31 +38,78 @@ class MainWindow : public QMainWindow {
     DomainGrid* MonitoringGrid() const { return m_pMonitorGrid; }
     QProgressBar* ProgressBar() const { return m_pProgressBar; }
     QLabel* ProgressLabel() const { return m_pProgressLabel; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
 
     // Reloads both grids from their tables and shows the document's title.
     void ReloadGrids();
 
+    // Opens a database file as File > Open does: an opened file goes to the front of the
+    // recent list; one that cannot be opened is reported in a message box and leaves the list.
+    bool OpenDatabase(const QString& path);
+    // Puts a database opened elsewhere (the command line) at the front of the recent list.
+    void AddRecentDatabase(const QString& path);
+    QStringList RecentDatabases() const { return m_recent.Entries(); }
+
+    // Tools > Wizard: creates the wizard window on first use and places it near the top right
+    // of the frame; later calls show it again where the user left it.
+    void ShowWizard();
+    // Used around the export's file dialog.
+    bool IsWizardVisible() const;
+    void HideWizard();
+    void RestoreWizard();
+
   protected:
+    // Makes the wizard window, parented to this frame; null when it cannot be made. The
+    // wizard pages are not built yet, so there is no window to make.
+    virtual QWidget* CreateWizard();
+
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
     QWidget* CreatePane(const QString& caption, DomainGrid* grid, QProgressBar* progress);
+    QAction* AddAction(QMenu* menu, const QString& text, const char* name);
     void UpdateTitle();
+    void UpdateRecentMenu();
 
     // Message 1124: writes the jobs' queued commands, redisplays both tables, beeps.
     void OnFlushRequested();
+    // Message 1125: the progress text, shown at once.
+    void OnProgressText(const QString& text);
+
     void OnNewDatabase();
     void OnOpenDatabase();
     void OnSaveDatabaseAs();
+    void OnOpenRecent(int index);
+    void OnEditCommand(const char* slot);
+    void OnNextPane();
+    void OnExport(const char* table);
+    void OnSettings();
+    void OnHelpTopics();
+    void OnAbout();
     QString DatabaseFolder() const;
 
     CVexmoorDoc& m_doc;
     QtFrontEnd& m_frontEnd;
+    RecentDatabaseList m_recent;
+
     QSplitter* m_pSplitter = nullptr;
     DomainGrid* m_pEvalGrid = nullptr;
     DomainGrid* m_pMonitorGrid = nullptr;
     QProgressBar* m_pProgressBar = nullptr;
     QLabel* m_pProgressLabel = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QMenu* m_pFileMenu = nullptr;
+    QAction* m_pExitAction = nullptr;
+    QAction* m_pRecentSeparator = nullptr;
+    QAction* m_pNoRecent = nullptr;
+    std::array<QAction*, RecentDatabaseList::kMaxEntries> m_recentActions{};
+    // The wizard is a top-level tool window of its own; it is never destroyed while the
+    // frame lives (closing it only hides it).
+    QPointer<QWidget> m_pWizard;
     bool m_bPanesPlaced = false;
 };

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "ui/DomainTableModel.h"
 
@@ -36,10 +37,57 @@ void QtFrontEnd::Post1124() {
 }
 
 void QtFrontEnd::Post1125(const std::string& progressText) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, text = QString::fromStdString(progressText)] { emit progressTextChanged(text); },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_progressLock);
+        m_strProgressText = progressText;
+        m_bTextChanged = true;
+    }
+    PostProgress();
+}
+
+void QtFrontEnd::PostProgress() {
+    bool post = false;
+    {
+        std::lock_guard lock(m_progressLock);
+        post = !m_bProgressPosted;
+        m_bProgressPosted = true;
+    }
+    if (post) {
+        QMetaObject::invokeMethod(
+            this, [this] { ScheduleProgress(); }, Qt::QueuedConnection);
+    }
+}
+
+void QtFrontEnd::ScheduleProgress() {
+    const qint64 wait =
+        m_progressClock.isValid() ? kProgressIntervalMs - m_progressClock.elapsed() : 0;
+    if (wait <= 0) {
+        DeliverProgress();
+    } else {
+        QTimer::singleShot(static_cast<int>(wait), this, &QtFrontEnd::DeliverProgress);
+    }
+}
+
+void QtFrontEnd::DeliverProgress() {
+    QString text;
+    int percent = 0;
+    bool textChanged = false;
+    bool barChanged = false;
+    {
+        std::lock_guard lock(m_progressLock);
+        text = QString::fromStdString(m_strProgressText);
+        percent = m_nProgressBar;
+        textChanged = std::exchange(m_bTextChanged, false);
+        barChanged = std::exchange(m_bBarChanged, false);
+        m_bProgressPosted = false;
+    }
+    m_progressClock.start();
+    if (barChanged) {
+        emit progressBarChanged(percent);
+    }
+    if (textChanged) {
+        emit progressTextChanged(text);
+    }
 }
 
 void QtFrontEnd::AppendEvaluationRow(const std::string& domain) {
@@ -57,9 +105,12 @@ void QtFrontEnd::AppendEvaluationRow(const std::string& domain) {
 }
 
 void QtFrontEnd::SetProgressBar(int percent) {
-    const int clamped = std::clamp(percent, 0, 100);
-    QMetaObject::invokeMethod(
-        this, [this, clamped] { emit progressBarChanged(clamped); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_progressLock);
+        m_nProgressBar = std::clamp(percent, 0, 100);
+        m_bBarChanged = true;
+    }
+    PostProgress();
 }
 
 void QtFrontEnd::ReloadGrids() {

@@ -3,6 +3,7 @@
 // onto the UI thread, where it becomes a signal for the window or a change of the Domain
 // Evaluation model. Nothing here waits for the UI thread.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,9 @@ class QtFrontEnd : public QObject, public FrontEnd {
     static constexpr int kAppendBatchMs = 50;
     // The pause between the two tones of the beep.
     static constexpr int kBeepGapMs = 100;
+    // The shortest time between two progress updates of the window: jobs step the progress
+    // after every item, far more often than anyone can read it.
+    static constexpr int kProgressIntervalMs = 20;
 
     explicit QtFrontEnd(QObject* parent = nullptr);
     ~QtFrontEnd() override;
@@ -61,8 +65,25 @@ class QtFrontEnd : public QObject, public FrontEnd {
     void StartDrainTimer();
     void SoundTone();
 
+    // UI thread: delivers the newest progress now, or once kProgressIntervalMs have passed
+    // since the last delivery.
+    void ScheduleProgress();
+    void DeliverProgress();
+    void PostProgress();
+
     QPointer<DomainTableModel> m_evaluationModel;
     QTimer m_drainTimer;
     mutable std::mutex m_pendingLock;
     std::vector<std::string> m_pendingRows;
+
+    // Jobs report progress after every item: only the newest text and position matter, so
+    // one update at a time waits for the UI thread and carries the latest values.
+    mutable std::mutex m_progressLock;
+    std::string m_strProgressText;
+    int m_nProgressBar = 0;
+    bool m_bTextChanged = false;
+    bool m_bBarChanged = false;
+    bool m_bProgressPosted = false;
+    // UI thread: when progress was last delivered.
+    QElapsedTimer m_progressClock;
 };

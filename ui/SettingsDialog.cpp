@@ -150,6 +150,11 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     auto* engines = new QGroupBox(tr("Engines queries"));
     auto* enginesLayout = new QGridLayout(engines);
     auto* queries = new QFormLayout;
+    // Templates are whole addresses: the fields take the width the dialog has.
+    queries->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (QLineEdit* edit : {m_pQuery, m_pQueryNext, m_pQueryLinkTo, m_pQueryListed}) {
+        edit->setMinimumWidth(360);
+    }
     queries->addRow(tr("1st query:"), m_pQuery);
     queries->addRow(tr("Next queries:"), m_pQueryNext);
     queries->addRow(tr("\"Linkto\" query:"), m_pQueryLinkTo);
@@ -180,7 +185,7 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
-    setMinimumWidth(720);
+    setMinimumWidth(900);
 
     WriteThreads();
     m_pTimeout->setText(QString::number(m_nTimeout));

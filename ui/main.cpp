@@ -1,5 +1,6 @@
 // kestrova: the desktop program. Finds the install folder, loads the settings, opens the
-// default database (or the one named on the command line) and shows the main window.
+// default database (or the one named on the command line) and shows the main window with the
+// wizard.
 
 #include <QApplication>
 #include <QTimer>
@@ -9,6 +10,9 @@
 
 #include "app/CVexmoorApp.h"
 #include "app/CVexmoorDoc.h"
+#include "app/InstallFolder.h"
+#include "app/ServicesConfig.h"
+#include "jobs/CInternetSession.h"
 #include "ui/MainWindow.h"
 #include "ui/QtFrontEnd.h"
 
@@ -47,10 +51,13 @@ int main(int argc, char* argv[]) {
     if (!app.Warning().empty()) {
         std::cerr << "kestrova: " << app.Warning() << '\n';
     }
+    // Before any thread exists: the HTTP library's global start-up is not thread-safe.
+    InitInternet();
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Harrowfield"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
 
     int exitCode = 0;
     {
@@ -58,14 +65,26 @@ int main(int argc, char* argv[]) {
         // The window goes before the document, and the document (which empties Temp and
         // closes the database) before the front end its jobs report to.
         CVexmoorDoc doc(&frontEnd);
+        doc.SetServices(LoadServicesConfig(g_strInstallPath + "/services.ini"));
         MainWindow window(doc, frontEnd);
 
         if (databasePath.empty()) {
             doc.OnNewDocument();
-        } else if (!doc.OnOpenDocument(databasePath)) {
+        } else if (doc.OnOpenDocument(databasePath)) {
+            window.AddRecentDatabase(QString::fromLocal8Bit(databasePath.c_str()));
+        } else {
             std::cerr << "kestrova: " << databasePath << " could not be opened as a database\n";
         }
         window.showMaximized();
+        // The wizard is on screen at every start.
+        window.ShowWizard();
+
+        // KESTROVA_REPORT_SHOWN=1 writes one line to stderr once the window is up with its
+        // grids filled (the first turn of the event loop), so that start-up can be timed.
+        if (qEnvironmentVariableIntValue("KESTROVA_REPORT_SHOWN") == 1) {
+            QTimer::singleShot(0, &window,
+                               [] { std::cerr << "kestrova: window shown" << std::endl; });
+        }
 
         if (const int ms = QuitAfterMs(); ms > 0) {
             QTimer::singleShot(ms, &qapp, &QCoreApplication::quit);
