@@ -1,7 +1,9 @@
 // Flush of 100,000 new-domain commands into a database that already holds 100,000 rows in
-// each of Temp and Main, beside raw SQLite doing the same inserts with and without the two
-// existence checks. Every iteration starts from the same table contents: the inserted rows
-// are deleted and the write-ahead log is checkpointed outside the timed region.
+// each of Temp and Main, beside raw SQLite doing the same inserts: with the two existence
+// checks before each insert, with all checks first in URL order, and without checks. Each
+// runs with SQLite's default page cache and with a 64 MiB one. Every iteration starts from
+// the same table contents: the inserted rows are deleted and the write-ahead log is
+// checkpointed outside the timed region.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -157,9 +159,37 @@ bool IsPresent(sqlite3_stmt* exists, const std::string& url) {
     return present;
 }
 
-// One transaction of prepared inserts; the two existence checks before each when `checked`.
-// The number of rows inserted, or -1 on an error.
-int RawInsertPass(sqlite3* db, const std::vector<std::string>& urls, bool checked) {
+// How a raw pass checks that a domain is new before inserting it.
+enum class Checks {
+    None,      // inserts only
+    InOrder,   // both look-ups before each insert, as the flush does
+    UrlOrder,  // all look-ups first, in URL order, then the inserts in the original order
+};
+
+// Marks the domains present in Main or Temp, looking them up in URL order (the index's
+// order, so consecutive look-ups share their pages). A repeat within the batch counts as
+// present from its second occurrence on, as it would after the first one's insert.
+void MarkPresentInUrlOrder(sqlite3_stmt* existsMain, sqlite3_stmt* existsTemp,
+                           const std::vector<std::string>& urls, std::vector<char>& present) {
+    std::vector<std::size_t> order(urls.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return sqlite3_stricmp(urls[a].c_str(), urls[b].c_str()) < 0;
+    });
+    present.assign(urls.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        if (k > 0 && sqlite3_stricmp(urls[order[k - 1]].c_str(), urls[i].c_str()) == 0) {
+            present[i] = 1;
+            continue;
+        }
+        present[i] = IsPresent(existsMain, urls[i]) || IsPresent(existsTemp, urls[i]);
+    }
+}
+
+// One transaction of prepared inserts into Temp, checked as `checks` says. The number of
+// rows inserted, or -1 on an error.
+int RawInsertPass(sqlite3* db, const std::vector<std::string>& urls, Checks checks) {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return -1;
     }
@@ -172,10 +202,18 @@ int RawInsertPass(sqlite3* db, const std::vector<std::string>& urls, bool checke
                                  nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, "INSERT INTO Temp (URL) VALUES(?1)", -1, &insert, nullptr) ==
                   SQLITE_OK;
+    std::vector<char> present;
+    if (ok && checks == Checks::UrlOrder) {
+        MarkPresentInUrlOrder(existsMain, existsTemp, urls, present);
+    }
     int inserted = 0;
     for (std::size_t i = 0; ok && i < urls.size(); ++i) {
         const std::string& url = urls[i];
-        if (checked && (IsPresent(existsMain, url) || IsPresent(existsTemp, url))) {
+        if (checks == Checks::InOrder &&
+            (IsPresent(existsMain, url) || IsPresent(existsTemp, url))) {
+            continue;
+        }
+        if (checks == Checks::UrlOrder && present[i] != 0) {
             continue;
         }
         sqlite3_bind_text(insert, 1, url.data(), static_cast<int>(url.size()), SQLITE_STATIC);
@@ -206,7 +244,7 @@ std::string CachePragma(std::int64_t kib) {
 }
 
 // state.range(0): the page cache size in KiB, 0 for SQLite's default.
-void RawInsert(benchmark::State& state, bool checked) {
+void RawInsert(benchmark::State& state, Checks checks) {
     ScratchDatabase scratch;
     if (!scratch.Error().empty()) {
         state.SkipWithError(scratch.Error().c_str());
@@ -225,7 +263,7 @@ void RawInsert(benchmark::State& state, bool checked) {
     Clock::duration total{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        const int inserted = RawInsertPass(db, urls, checked);
+        const int inserted = RawInsertPass(db, urls, checks);
         total += Clock::now() - start;
         state.PauseTiming();
         const bool restored = RawRestore(db);
@@ -237,18 +275,22 @@ void RawInsert(benchmark::State& state, bool checked) {
     }
     sqlite3_close_v2(db);
     state.SetItemsProcessed(state.iterations() * kCommands);
-    if (checked && state.iterations() > 0) {
+    if (checks == Checks::InOrder && state.iterations() > 0) {
         g_rawCheckedSeconds[state.range(0)] =
             Seconds(total) / static_cast<double>(state.iterations());
     }
 }
 
 void BM_RawInsertChecked(benchmark::State& state) {
-    RawInsert(state, true);
+    RawInsert(state, Checks::InOrder);
+}
+
+void BM_RawInsertCheckedUrlOrder(benchmark::State& state) {
+    RawInsert(state, Checks::UrlOrder);
 }
 
 void BM_RawInsertUnchecked(benchmark::State& state) {
-    RawInsert(state, false);
+    RawInsert(state, Checks::None);
 }
 
 // ---------------------------------------------------------------- the flush
@@ -321,6 +363,13 @@ void BM_FlushStrStack(benchmark::State& state) {
 // The raw baselines run first, so that the flush can report its ratio to the checked one with
 // the same cache size. Argument: page cache KiB (0 = SQLite's default of 2 MiB).
 BENCHMARK(BM_RawInsertChecked)
+    ->ArgName("cache_kib")
+    ->Arg(0)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_RawInsertCheckedUrlOrder)
     ->ArgName("cache_kib")
     ->Arg(0)
     ->Arg(65536)

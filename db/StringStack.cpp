@@ -1,56 +1,96 @@
 #include "db/StringStack.h"
 
+#include <functional>
 #include <iterator>
+
+namespace {
+
+bool IsInsert(std::string_view command) {
+    return !command.empty() && command[0] == 'A';
+}
+
+}  // namespace
+
+StringStack::InsertShard& StringStack::ShardOf(std::string_view command) const {
+    return inserts_[std::hash<std::string_view>{}(command) % kShards];
+}
+
+void StringStack::RememberInsert(std::string_view command) {
+    std::string key(command);
+    InsertShard& shard = ShardOf(command);
+    std::lock_guard lock(shard.mutex);
+    shard.commands.insert(std::move(key));
+}
+
+void StringStack::ForgetInserts() {
+    for (InsertShard& shard : inserts_) {
+        std::unordered_set<std::string> gone;
+        {
+            std::lock_guard lock(shard.mutex);
+            gone.swap(shard.commands);
+        }
+        // freed here, outside every lock
+    }
+}
 
 StringStack::PushResult StringStack::Push(std::string_view command) {
     PushResult result;
-    std::lock_guard lock(mutex_);
-    const std::size_t before = commands_.size();
-    const std::size_t nearFull = capacity_ > 1999 ? capacity_ - 1999 : 0;
-    if (before == nearFull || (before > nearFull && (before - nearFull) % 2000 == 0)) {
-        result.flushWanted = true;
+    std::string owned(command);  // allocated before the lock is taken
+    {
+        std::lock_guard lock(mutex_);
+        const std::size_t before = commands_.size();
+        const std::size_t nearFull = capacity_ > 1999 ? capacity_ - 1999 : 0;
+        if (before == nearFull || (before > nearFull && (before - nearFull) % 2000 == 0)) {
+            result.flushWanted = true;
+        }
+        if (command == lastAccepted_) {
+            return result;
+        }
+        lastAccepted_.assign(command);
+        commands_.push_back(std::move(owned));
+        result.accepted = true;
     }
-    if (command == lastAccepted_) {
-        return result;
+    if (IsInsert(command)) {
+        RememberInsert(command);
     }
-    commands_.emplace_back(command);
-    lastAccepted_ = command;
-    if (!command.empty() && command[0] == 'A') {
-        inserts_.emplace(command);
-    }
-    result.accepted = true;
     return result;
 }
 
 std::vector<std::string> StringStack::TakeAll() {
-    std::lock_guard lock(mutex_);
     std::vector<std::string> taken;
-    taken.swap(commands_);
-    inserts_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(commands_);
+    }
+    ForgetInserts();
     return taken;
 }
 
 void StringStack::Restore(std::vector<std::string> commands) {
-    std::lock_guard lock(mutex_);
     for (const std::string& command : commands) {
-        if (!command.empty() && command[0] == 'A') {
-            inserts_.insert(command);
+        if (IsInsert(command)) {
+            RememberInsert(command);
         }
     }
+    std::lock_guard lock(mutex_);
     commands.insert(commands.end(), std::make_move_iterator(commands_.begin()),
                     std::make_move_iterator(commands_.end()));
     commands_.swap(commands);
 }
 
 void StringStack::Clear() {
-    std::lock_guard lock(mutex_);
-    commands_.clear();
-    inserts_.clear();
+    std::vector<std::string> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(commands_);
+    }
+    ForgetInserts();
 }
 
 bool StringStack::ContainsInsert(std::string_view command) const {
-    std::lock_guard lock(mutex_);
-    return inserts_.find(std::string(command)) != inserts_.end();
+    InsertShard& shard = ShardOf(command);
+    std::lock_guard lock(shard.mutex);
+    return shard.commands.find(std::string(command)) != shard.commands.end();
 }
 
 std::size_t StringStack::Size() const {

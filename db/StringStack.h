@@ -2,6 +2,7 @@
 // The queue of one-line commands through which job threads hand their database changes to
 // the thread that owns the database. Push from any thread; take from the owning thread.
 
+#include <array>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -41,5 +42,16 @@ class StringStack {
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
     std::string lastAccepted_;
-    std::unordered_set<std::string> inserts_;  // the queued "A" commands
+
+    // The queued "A" commands, in shards of their own so that pushes from many threads do not
+    // queue behind one lock, and so that a flush frees them outside the stack's lock.
+    struct InsertShard {
+        std::mutex mutex;
+        std::unordered_set<std::string> commands;
+    };
+    static constexpr std::size_t kShards = 16;
+    InsertShard& ShardOf(std::string_view command) const;
+    void RememberInsert(std::string_view command);
+    void ForgetInserts();
+    mutable std::array<InsertShard, kShards> inserts_;
 };
