@@ -36,6 +36,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/SettingsDialog.h"
+#include "ui/WizardWindow.h"
 
 namespace {
 
@@ -575,7 +576,7 @@ void MainWindow::OnAbout() {
 // ---------------------------------------------------------------- the wizard window
 
 QWidget* MainWindow::CreateWizard() {
-    return nullptr;
+    return new WizardWindow(m_doc, *this);
 }
 
 void MainWindow::ShowWizard() {

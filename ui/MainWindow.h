@@ -59,8 +59,8 @@ class MainWindow : public QMainWindow {
     void RestoreWizard();
 
   protected:
-    // Makes the wizard window, parented to this frame; null when it cannot be made. The
-    // wizard pages are not built yet, so there is no window to make.
+    // Makes the wizard window (the Control window with its four pages), parented to this
+    // frame; null when it cannot be made.
     virtual QWidget* CreateWizard();
 
     void showEvent(QShowEvent* event) override;

@@ -439,10 +439,13 @@ void TestMainFrame::wizardIsCreatedOnceAndShownAgain() {
     QCOMPARE(wizard->pos(), placed);
     QCOMPARE(window.WizardsCreated(), 1);
 
-    // Without a wizard to make, the command does nothing.
+    // The real frame makes the real Control window.
     MainWindow plain(m_fixture->Doc(), m_fixture->FrontEnd());
     plain.ShowWizard();
-    QVERIFY(!plain.IsWizardVisible());
+    QVERIFY(plain.IsWizardVisible());
+    auto* control = plain.findChild<QWidget*>(QStringLiteral("wizard"));
+    QVERIFY(control);
+    QCOMPARE(control->windowTitle(), QStringLiteral("Control"));
 }
 
 QTEST_MAIN(TestMainFrame)

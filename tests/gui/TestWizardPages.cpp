@@ -1,0 +1,351 @@
+// The filter and link-popularity pages of the wizard over a real document: what EXECUTE
+// deletes or starts, which typed values stop a command before it touches a row, saving a
+// filter under a name and loading it back, and the pages' first state.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "FakeServer.h"
+#include "ModalAnswer.h"
+#include "WindowFixture.h"
+#include "db/CDomainDatabase.h"
+#include "ui/AskNameDialog.h"
+#include "ui/DomainGrid.h"
+#include "ui/DomainTableModel.h"
+#include "ui/MessageBox.h"
+#include "ui/PageFilter.h"
+#include "ui/PagePopular.h"
+
+namespace {
+
+using Urls = std::set<std::string>;
+
+const QString kNotAnInteger = QStringLiteral("Please enter an integer.");
+
+QString Between(int min, int max) {
+    return QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max);
+}
+
+template <typename T>
+T* Child(QWidget* page, const QString& name) {
+    auto* child = page->findChild<T*>(name);
+    if (child == nullptr) {
+        qWarning("no control %s", qPrintable(name));
+    }
+    return child;
+}
+
+QCheckBox* Box(QWidget* page, const char* name) {
+    return Child<QCheckBox>(page, QString::fromLatin1(name));
+}
+
+QLineEdit* Edit(QWidget* page, const char* name) {
+    return Child<QLineEdit>(page, QString::fromLatin1(name));
+}
+
+void Click(QWidget* page, const char* name) {
+    Child<QPushButton>(page, QString::fromLatin1(name))->click();
+}
+
+int RowOf(const DomainGrid* grid, const std::string& url) {
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        if (grid->Model()->CellText(row, 0) == url) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TestWizardPages : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void filterExecuteKeepsOnlyTheCheckedZones();
+    void filterFieldThatFailsStopsBeforeAnyRowGoes_data();
+    void filterFieldThatFailsStopsBeforeAnyRowGoes();
+    void filterSavedUnderANameLoadsBackFromTheList();
+    void filterDeleteSelectedDeletesTheGridsSelection();
+
+    void popularityStartsWithTheUsualEnginesAndScopeAll();
+    void popularityWithoutEngineDeletesBelowTheThresholdAtOnce();
+    void popularityThresholdThatFailsStopsBeforeAnyRowGoes_data();
+    void popularityThresholdThatFailsStopsBeforeAnyRowGoes();
+    void popularityMeasuresTheSelectedRowsOnTheCheckedEngine();
+
+  private:
+    Urls TempUrls() const;
+    void Select(const Urls& urls);
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<PageFilter> m_filter;
+    std::unique_ptr<PagePopular> m_popular;
+    int m_boxesBefore = 0;
+};
+
+void TestWizardPages::init() {
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->Ok());
+    QVERIFY(m_fixture->OpenDefault());
+    CDomainDatabase* db = m_fixture->Doc().DomainDB();
+    // Temp: plain.com (Total 3), second.net (0), low.org (2), high.co.uk (9), shop.com.au (5).
+    for (const char* statement : {"INSERT INTO [Temp] (URL) VALUES ('low.org')",
+                                  "INSERT INTO [Temp] (URL) VALUES ('high.co.uk')",
+                                  "INSERT INTO [Temp] (URL) VALUES ('shop.com.au')",
+                                  "UPDATE [Temp] SET Total=3 WHERE URL='plain.com'",
+                                  "UPDATE [Temp] SET Total=0 WHERE URL='second.net'",
+                                  "UPDATE [Temp] SET Total=2 WHERE URL='low.org'",
+                                  "UPDATE [Temp] SET Total=9 WHERE URL='high.co.uk'",
+                                  "UPDATE [Temp] SET Total=5 WHERE URL='shop.com.au'"}) {
+        QCOMPARE(db->ExecuteSQL(statement), 0);
+    }
+    m_fixture->Window().ReloadGrids();
+    QCOMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 5);
+    m_filter = std::make_unique<PageFilter>(m_fixture->Doc(), m_fixture->Window());
+    m_popular = std::make_unique<PagePopular>(m_fixture->Doc(), m_fixture->Window());
+    MessageBox::SetTestAnswer(QMessageBox::Ok);
+    m_boxesBefore = MessageBox::ShownCount();
+}
+
+void TestWizardPages::cleanup() {
+    if (m_fixture && m_fixture->Ok()) {
+        QVERIFY(m_fixture->Doc().StopAndWait(std::chrono::seconds(10)));
+    }
+    m_filter.reset();
+    m_popular.reset();
+    m_fixture.reset();
+    MessageBox::SetTestAnswer(QMessageBox::NoButton);
+}
+
+Urls TestWizardPages::TempUrls() const {
+    DomainGrid* grid = m_fixture->Window().EvaluationGrid();
+    grid->Reload();
+    Urls urls;
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        urls.insert(grid->Model()->CellText(row, 0));
+    }
+    return urls;
+}
+
+void TestWizardPages::Select(const Urls& urls) {
+    DomainGrid* grid = m_fixture->Window().EvaluationGrid();
+    grid->clearSelection();
+    for (const std::string& url : urls) {
+        const int row = RowOf(grid, url);
+        QVERIFY2(row >= 0, url.c_str());
+        grid->selectionModel()->select(grid->Model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// ---------------------------------------------------------------- the filter page
+
+void TestWizardPages::filterExecuteKeepsOnlyTheCheckedZones() {
+    Box(m_filter.get(), "zonecom")->setChecked(true);
+    Box(m_filter.get(), "zoneco.uk")->setChecked(true);
+    Click(m_filter.get(), "execute");
+    // The rule pass deletes at once; with no network test no batch starts.
+    QCOMPARE(TempUrls(), (Urls{"plain.com", "high.co.uk"}));
+    QVERIFY(!m_fixture->Doc().IsBusy());
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
+}
+
+void TestWizardPages::filterFieldThatFailsStopsBeforeAnyRowGoes_data() {
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a day over the year") << "366" << Between(0, 365);
+    QTest::newRow("negative") << "-1" << Between(0, 365);
+    QTest::newRow("not a number") << "ten" << kNotAnInteger;
+    QTest::newRow("empty") << "" << kNotAnInteger;
+}
+
+void TestWizardPages::filterFieldThatFailsStopsBeforeAnyRowGoes() {
+    QFETCH(QString, days);
+    QFETCH(QString, message);
+    Box(m_filter.get(), "zonecom")->setChecked(true);
+    Edit(m_filter.get(), "removeStart")->setText(QStringLiteral("plain"));
+    Edit(m_filter.get(), "expireMoreThan")->setText(days);
+    Click(m_filter.get(), "execute");
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 1);
+    QCOMPARE(MessageBox::LastText(), message);
+    QCOMPARE(TempUrls().size(), std::size_t{5});
+
+    // Save Filter refuses the same field before it asks for a name.
+    Click(m_filter.get(), "saveFilter");
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 2);
+    std::vector<std::string> names;
+    m_fixture->Doc().DomainDB()->FillFilterNames(names);
+    QVERIFY(names.empty());
+}
+
+void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
+    Box(m_filter.get(), "zonecom.au")->setChecked(true);
+    Box(m_filter.get(), "listedAOL")->setChecked(true);
+    Box(m_filter.get(), "listedDMOZ")->setChecked(true);
+    Box(m_filter.get(), "state1")->setChecked(true);
+    Box(m_filter.get(), "state128")->setChecked(true);
+    Box(m_filter.get(), "removeNotStartDigit")->setChecked(true);
+    Edit(m_filter.get(), "removeContain")->setText(QStringLiteral("shop"));
+    Edit(m_filter.get(), "expireMoreThan")->setText(QStringLiteral("30"));
+    AnswerNextDialog<AskNameDialog>([](AskNameDialog* dialog) {
+        dialog->SetName(QStringLiteral("aussie"));
+        dialog->accept();
+    });
+    Click(m_filter.get(), "saveFilter");
+
+    const std::unique_ptr<StFilter> stored = m_fixture->Doc().DomainDB()->LoadFilter("aussie");
+    QVERIFY(stored != nullptr);
+    QCOMPARE(stored->Zone, std::string("com.au,"));
+    QCOMPARE(stored->Listed, 4 + 256);
+    QCOMPARE(stored->RemoveStatus, 1 + 128);
+    QCOMPARE(stored->RemoveContain, std::string("shop"));
+    QCOMPARE(stored->ExpireMoreThan, 30);
+    // Nothing ran.
+    QCOMPARE(TempUrls().size(), std::size_t{5});
+
+    // A page opened later fills its list when it drops down and loads the chosen name.
+    PageFilter fresh(m_fixture->Doc(), m_fixture->Window());
+    auto* combo = Child<QComboBox>(&fresh, QStringLiteral("filterNames"));
+    QCOMPARE(combo->count(), 0);
+    combo->showPopup();
+    combo->hidePopup();
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("aussie"));
+    emit combo->activated(0);
+    QVERIFY(Box(&fresh, "zonecom.au")->isChecked());
+    QVERIFY(!Box(&fresh, "zoneau")->isChecked());
+    QVERIFY(!Box(&fresh, "zonecom")->isChecked());
+    QVERIFY(Box(&fresh, "listedAOL")->isChecked());
+    QVERIFY(Box(&fresh, "listedDMOZ")->isChecked());
+    QVERIFY(!Box(&fresh, "listedYahoo")->isChecked());
+    QVERIFY(Box(&fresh, "state1")->isChecked());
+    QVERIFY(Box(&fresh, "state128")->isChecked());
+    QVERIFY(!Box(&fresh, "state2")->isChecked());
+    QVERIFY(Box(&fresh, "removeNotStartDigit")->isChecked());
+    QVERIFY(!Box(&fresh, "removeStartDigit")->isChecked());
+    QCOMPARE(Edit(&fresh, "removeContain")->text(), QStringLiteral("shop"));
+    QCOMPARE(Edit(&fresh, "expireMoreThan")->text(), QStringLiteral("30"));
+
+    // A cancelled name dialog saves nothing.
+    AnswerNextDialog<AskNameDialog>([](AskNameDialog* dialog) { dialog->reject(); });
+    Click(&fresh, "saveFilter");
+    std::vector<std::string> names;
+    m_fixture->Doc().DomainDB()->FillFilterNames(names);
+    QCOMPARE(names, std::vector<std::string>{"aussie"});
+}
+
+void TestWizardPages::filterDeleteSelectedDeletesTheGridsSelection() {
+    Select({"second.net", "high.co.uk"});
+    Click(m_filter.get(), "deleteSelected");
+    QCOMPARE(TempUrls(), (Urls{"plain.com", "low.org", "shop.com.au"}));
+}
+
+// ---------------------------------------------------------------- the popularity page
+
+void TestWizardPages::popularityStartsWithTheUsualEnginesAndScopeAll() {
+    QStringList checked;
+    for (QCheckBox* box : m_popular->findChildren<QCheckBox*>()) {
+        if (box->isChecked()) {
+            checked << box->text();
+        }
+    }
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"AllTheWeb", "Google", "MSN", "Yahoo"}));
+    QCOMPARE(Edit(m_popular.get(), "threshold")->text(), QStringLiteral("1"));
+    QVERIFY(Child<QRadioButton>(m_popular.get(), QStringLiteral("scope0"))->isChecked());
+    QCOMPARE(m_popular->Scope(), PopularityScope::All);
+    m_popular->show();
+    QVERIFY(Box(m_popular.get(), "backorderCheck")->isHidden());
+    QVERIFY(!Box(m_popular.get(), "backorderCheck")->isVisible());
+}
+
+void TestWizardPages::popularityWithoutEngineDeletesBelowTheThresholdAtOnce() {
+    for (QCheckBox* box : m_popular->findChildren<QCheckBox*>()) {
+        box->setChecked(false);
+    }
+    // With no engine and the box clear EXECUTE does nothing at all.
+    Click(m_popular.get(), "execute");
+    QCOMPARE(TempUrls().size(), std::size_t{5});
+
+    Box(m_popular.get(), "deleteLess")->setChecked(true);
+    Edit(m_popular.get(), "threshold")->setText(QStringLiteral("5"));
+    // Enter in the threshold runs EXECUTE!, the page's default button.
+    QTest::keyClick(Edit(m_popular.get(), "threshold"), Qt::Key_Return);
+    QCOMPARE(TempUrls(), (Urls{"high.co.uk", "shop.com.au"}));
+    QVERIFY(!m_fixture->Doc().IsBusy());
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
+}
+
+void TestWizardPages::popularityThresholdThatFailsStopsBeforeAnyRowGoes_data() {
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a number") << "five" << kNotAnInteger;
+    QTest::newRow("zero") << "0" << Between(1, 2000000000);
+    QTest::newRow("over the top") << "2000000001" << Between(1, 2000000000);
+}
+
+void TestWizardPages::popularityThresholdThatFailsStopsBeforeAnyRowGoes() {
+    QFETCH(QString, threshold);
+    QFETCH(QString, message);
+    for (QCheckBox* box : m_popular->findChildren<QCheckBox*>()) {
+        box->setChecked(false);
+    }
+    Box(m_popular.get(), "deleteLess")->setChecked(true);
+    Edit(m_popular.get(), "threshold")->setText(threshold);
+    Click(m_popular.get(), "execute");
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 1);
+    QCOMPARE(MessageBox::LastText(), message);
+    QCOMPARE(TempUrls().size(), std::size_t{5});
+    QVERIFY(!m_fixture->Doc().IsBusy());
+}
+
+void TestWizardPages::popularityMeasuresTheSelectedRowsOnTheCheckedEngine() {
+    FakeServer server;
+    server.Get("/count/.*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>Results: 42 pages</body></html>", "text/html");
+    });
+    server.Start();
+    CDomainDatabase* db = m_fixture->Doc().DomainDB();
+    QCOMPARE(db->ExecuteSQL("UPDATE [Engines] SET QueryLinkTo='" + server.Url("/count/") +
+                            "' || Name || '?q=!K', SearchFor='Results: ', SearchForNum=1, "
+                            "LinkToResPos=0"),
+             0);
+    db->LoadEngines();
+
+    for (QCheckBox* box : m_popular->findChildren<QCheckBox*>()) {
+        box->setChecked(false);
+    }
+    Box(m_popular.get(), "engineGoogle")->setChecked(true);
+    Child<QRadioButton>(m_popular.get(), QStringLiteral("scope1"))->click();
+    QCOMPARE(m_popular->Scope(), PopularityScope::Selected);
+    Select({"second.net", "low.org"});
+    Click(m_popular.get(), "execute");
+    QVERIFY(m_fixture->Doc().IsBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->Doc().IsBusy(), false, 15000);
+
+    DomainGrid* grid = m_fixture->Window().EvaluationGrid();
+    grid->Reload();
+    const auto google = [grid](const std::string& url) {
+        const int row = RowOf(grid, url);
+        return row < 0 ? std::string("<no row>") : grid->Model()->CellText(row, 2);
+    };
+    QCOMPARE(google("second.net"), std::string("42"));
+    QCOMPARE(google("low.org"), std::string("42"));
+    QCOMPARE(google("plain.com"), std::string("?"));
+    QCOMPARE(server.requestCount(), 2);
+}
+
+QTEST_MAIN(TestWizardPages)
+#include "TestWizardPages.moc"

@@ -1,0 +1,6 @@
+#include "ui/DropDownCombo.h"
+
+void DropDownCombo::showPopup() {
+    emit aboutToDropDown();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,91 @@
+#include "ui/PageManage.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CVexmoorDoc.h"
+#include "app/StJob.h"
+#include "ui/DomainGrid.h"
+#include "ui/MainWindow.h"
+
+PageManage::PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_frame(frame) {
+    setObjectName(QStringLiteral("pageManage"));
+
+    auto button = [this](const QString& text, const char* name, void (PageManage::*handler)()) {
+        auto* push = new QPushButton(text);
+        push->setObjectName(QString::fromLatin1(name));
+        connect(push, &QPushButton::clicked, this, handler);
+        return push;
+    };
+
+    auto* registration = new QGroupBox(tr("Registration Availability"));
+    auto* left = new QVBoxLayout(registration);
+    left->addWidget(button(tr("Check for\nregistration availability"), "registrationCheck",
+                           &PageManage::OnRegistrationCheck));
+    QPushButton* backorder = button(tr("Check Shapnames for\nregistration availability"),
+                                    "backorderCheck", &PageManage::OnBackorderCheck);
+    backorder->hide();
+    left->addWidget(backorder);
+    left->addStretch();
+
+    auto* manipulation = new QGroupBox(tr("Manipulation"));
+    auto* right = new QVBoxLayout(manipulation);
+    right->addWidget(button(tr("Delete All records in\nDomain Evaluation"), "deleteAll",
+                            &PageManage::OnDeleteAll));
+    right->addWidget(
+        button(tr("Delete Selected"), "deleteSelected", &PageManage::OnDeleteSelected));
+    right->addWidget(button(tr("Add Selected to\nDomain Monitoring"), "addSelected",
+                            &PageManage::OnAddSelected));
+    right->addWidget(button(tr("Add All to\nDomain Monitoring"), "addAll", &PageManage::OnAddAll));
+    right->addStretch();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(registration, 0, Qt::AlignTop);
+    layout->addStretch();
+    layout->addWidget(manipulation);
+}
+
+void PageManage::OnRegistrationCheck() {
+    auto record = std::make_unique<StJob>();
+    record->bRegCheckOnly = 1;
+    m_doc.StartRegistrarCheck(std::move(record));
+}
+
+void PageManage::OnBackorderCheck() {
+    auto record = std::make_unique<StJob>();
+    record->bSnapCheckOnly = 1;
+    m_doc.StartBackorderCheck(std::move(record));
+}
+
+void PageManage::OnDeleteAll() {
+    m_doc.ClearEvaluation();
+}
+
+void PageManage::OnDeleteSelected() {
+    // Both selections are read before either table changes: deleting reloads both grids,
+    // which clears their selections.
+    DomainGrid* grids[] = {m_frame.EvaluationGrid(), m_frame.MonitoringGrid()};
+    std::vector<std::vector<std::string>> selected;
+    for (DomainGrid* grid : grids) {
+        selected.push_back(grid->SelectedUrls());
+    }
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        if (!selected[i].empty()) {
+            m_doc.DeleteSelected(grids[i]->Table(), selected[i]);
+        }
+    }
+}
+
+void PageManage::OnAddSelected() {
+    m_doc.AddSelectedToMonitoring(m_frame.EvaluationGrid()->SelectedUrls());
+}
+
+void PageManage::OnAddAll() {
+    m_doc.AddAllToMonitoring();
+}

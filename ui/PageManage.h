@@ -1,0 +1,32 @@
+#pragma once
+// The fourth wizard page, "4. Managing Domains": the registration check of Domain Evaluation
+// and the commands that move and delete rows between the two grids. Every button hands its
+// request to the document; with no database open the document does nothing.
+
+#include <QWidget>
+
+class CVexmoorDoc;
+class MainWindow;
+
+class PageManage : public QWidget {
+    Q_OBJECT
+
+  public:
+    PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent = nullptr);
+
+    // Looks every domain of Domain Evaluation up at the registrar.
+    void OnRegistrationCheck();
+    // Looks every domain of Domain Evaluation up at the backorder service. Its button is
+    // kept hidden.
+    void OnBackorderCheck();
+    // Empties Domain Evaluation, without asking.
+    void OnDeleteAll();
+    // Deletes the rows selected in either grid from its own table.
+    void OnDeleteSelected();
+    void OnAddSelected();
+    void OnAddAll();
+
+  private:
+    CVexmoorDoc& m_doc;
+    MainWindow& m_frame;
+};

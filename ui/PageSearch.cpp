@@ -1,0 +1,313 @@
+#include "ui/PageSearch.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/CVexmoorDoc.h"
+#include "db/DbResult.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+struct EngineBox {
+    const char* name;     // the engine's name in table Engines, handed to the search
+    const char* caption;  // what the box says
+    const char* objectName;
+    bool checked;
+};
+
+// In the order the names are handed over; the boxes are laid out in `kDisplayOrder`.
+constexpr std::array<EngineBox, PageSearch::kEngineCount> kEngines{{
+    {"MSN", "MSN", "engineMsn", true},
+    {"Google", "Google", "engineGoogle", false},
+    {"AOL", "AOL", "engineAol", false},
+    {"Altavista", "altavista", "engineAltavista", false},
+    {"Hotbot", "hotbot", "engineHotbot", false},
+    {"AllTheWeb", "AllTheWeb", "engineAllTheWeb", true},
+    {"Alexa", "alexa", "engineAlexa", false},
+    {"Yahoo", "Yahoo", "engineYahoo", true},
+    {"DMOZ", "dmoz", "engineDmoz", false},
+}};
+constexpr std::array<int, PageSearch::kEngineCount> kDisplayOrder{0, 1, 7, 2, 3, 4, 5, 6, 8};
+
+// The "Download" codes of the name conditions, by combo-box item.
+const QStringList kCond1Codes{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+const QStringList kCond2Codes{QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),
+                              QStringLiteral("-1"), QStringLiteral("-2"), QStringLiteral("-3")};
+// The day texts of the "In the last:" buttons.
+const QStringList kDayTexts{QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("30"),
+                            QStringLiteral("60")};
+
+QLineEdit* NewEdit(const QString& objectName, const QString& text = {}) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+std::string Std(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+QString CodeOf(const QComboBox* combo, const QStringList& codes) {
+    const int index = combo->currentIndex();
+    return index >= 0 && index < codes.size() ? codes[index] : QString();
+}
+
+}  // namespace
+
+PageSearch::PageSearch(CVexmoorDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+    setObjectName(QStringLiteral("pageSearch"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(CreateImportGroup());
+    layout->addWidget(CreateEngineGroup());
+    layout->addWidget(CreateFindGroup());
+}
+
+QWidget* PageSearch::CreateImportGroup() {
+    auto* group = new QGroupBox(tr("Import"));
+    auto* layout = new QVBoxLayout(group);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(tr("From TXT file:")));
+    auto* browse = new QPushButton(tr("Browse"));
+    browse->setObjectName(QStringLiteral("browse"));
+    connect(browse, &QPushButton::clicked, this, &PageSearch::OnBrowse);
+    fileRow->addWidget(browse);
+    layout->addLayout(fileRow);
+
+    layout->addWidget(new QLabel(tr("Placed on:")));
+    m_pStatus = new QButtonGroup(this);
+    const QStringList statuses{tr("Deleted, OnHold"), tr("Deleted"), tr("OnHold")};
+    for (int i = 0; i < statuses.size(); ++i) {
+        auto* button = new QRadioButton(statuses[i]);
+        button->setObjectName(QStringLiteral("status%1").arg(i));
+        m_pStatus->addButton(button, i);
+        layout->addWidget(button);
+    }
+    m_pStatus->button(0)->setChecked(true);
+
+    layout->addWidget(new QLabel(tr("In the last:")));
+    m_pDays = new QButtonGroup(this);
+    const QStringList days{tr("24 hours"), tr("7 days"), tr("30 days"), tr("60 days")};
+    auto* dayGrid = new QGridLayout;
+    for (int i = 0; i < days.size(); ++i) {
+        auto* button = new QRadioButton(days[i]);
+        button->setObjectName(QStringLiteral("days%1").arg(kDayTexts[i]));
+        m_pDays->addButton(button, i);
+        dayGrid->addWidget(button, i / 2, i % 2);
+    }
+    m_pDays->button(3)->setChecked(true);
+    // Only a click changes the day text, so the buttons and the text start and stay together.
+    connect(m_pDays, &QButtonGroup::idClicked, this, [this](int id) { m_strDays = kDayTexts[id]; });
+    layout->addLayout(dayGrid);
+
+    m_pCond1 = new QComboBox;
+    m_pCond1->setObjectName(QStringLiteral("cond1"));
+    m_pCond1->addItems({tr("contain"), tr("start with"), tr("end with")});
+    m_pText1 = NewEdit(QStringLiteral("text1"));
+    m_pCond2 = new QComboBox;
+    m_pCond2->setObjectName(QStringLiteral("cond2"));
+    m_pCond2->addItems({tr("contain"), tr("start with"), tr("end with"), tr("don't contain"),
+                        tr("don't start with"), tr("don't end with")});
+    m_pText2 = NewEdit(QStringLiteral("text2"));
+    auto* names = new QGridLayout;
+    names->addWidget(m_pCond1, 0, 0);
+    names->addWidget(m_pText1, 0, 1);
+    names->addWidget(m_pCond2, 1, 0);
+    names->addWidget(m_pText2, 1, 1);
+    layout->addLayout(names);
+
+    auto* download = new QPushButton(tr("Download"));
+    download->setObjectName(QStringLiteral("download"));
+    connect(download, &QPushButton::clicked, this, &PageSearch::OnDownload);
+    layout->addWidget(download);
+    layout->addStretch();
+    return group;
+}
+
+QWidget* PageSearch::CreateEngineGroup() {
+    auto* group = new QGroupBox(tr("Search in"));
+    auto* layout = new QVBoxLayout(group);
+    // A click on a box only toggles it.
+    for (int index : kDisplayOrder) {
+        const EngineBox& engine = kEngines[index];
+        auto* box = new QCheckBox(QString::fromLatin1(engine.caption));
+        box->setObjectName(QString::fromLatin1(engine.objectName));
+        box->setChecked(engine.checked);
+        m_engines[index] = box;
+        layout->addWidget(box);
+    }
+    layout->addStretch();
+    return group;
+}
+
+QWidget* PageSearch::CreateFindGroup() {
+    auto* group = new QGroupBox(tr("Find Domains"));
+    auto* form = new QGridLayout(group);
+
+    m_pPages = NewEdit(QStringLiteral("pages"), QStringLiteral("1"));
+    m_pPages->setMaximumWidth(40);
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(new QLabel(tr("number")));
+    pagesRow->addWidget(m_pPages);
+    pagesRow->addWidget(new QLabel(tr("pages")));
+    pagesRow->addStretch();
+    form->addLayout(pagesRow, 0, 0, 1, 2);
+
+    m_pStartAddress = NewEdit(QStringLiteral("startAddress"), QStringLiteral("www."));
+    m_pKeyword = NewEdit(QStringLiteral("keyword"));
+    m_pUrlIncluding = NewEdit(QStringLiteral("urlIncluding"));
+    m_pUrlExcluding = NewEdit(QStringLiteral("urlExcluding"));
+    m_pPageIncluding = NewEdit(QStringLiteral("pageIncluding"));
+    m_pPageExcluding = NewEdit(QStringLiteral("pageExcluding"));
+    const std::array<std::pair<QString, QLineEdit*>, 6> rows{{
+        {tr("Starting &Address:"), m_pStartAddress},
+        {tr("Starting &Keyword:"), m_pKeyword},
+        {tr("URL &Including:"), m_pUrlIncluding},
+        {tr("URL &Excluding:"), m_pUrlExcluding},
+        {tr("Page In&cluding:"), m_pPageIncluding},
+        {tr("Page E&xcluding:"), m_pPageExcluding},
+    }};
+    int row = 1;
+    for (const auto& [caption, edit] : rows) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(edit);
+        form->addWidget(label, row, 0);
+        form->addWidget(edit, row, 1);
+        ++row;
+    }
+
+    m_pFindNow = new QPushButton(tr("Find Now!"));
+    m_pFindNow->setObjectName(QStringLiteral("findNow"));
+    m_pFindNow->setDefault(true);
+    connect(m_pFindNow, &QPushButton::clicked, this, &PageSearch::OnFindNow);
+    form->addWidget(m_pFindNow, row, 1, Qt::AlignRight);
+    return group;
+}
+
+void PageSearch::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        m_pFindNow->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PageSearch::Fail(QLineEdit* edit, const QString& message) {
+    MessageBox::Show(this, message, QMessageBox::Ok, QMessageBox::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+bool PageSearch::ValidateValues() {
+    bool isNumber = false;
+    const int pages = m_pPages->text().trimmed().toInt(&isNumber);
+    if (!isNumber) {
+        return Fail(m_pPages, tr("Please enter an integer."));
+    }
+    if (pages < kMinPages || pages > kMaxPages) {
+        return Fail(m_pPages,
+                    tr("Please enter an integer between %1 and %2.").arg(kMinPages).arg(kMaxPages));
+    }
+    const std::array<std::pair<QLineEdit*, int>, 6> limits{{
+        {m_pStartAddress, kMaxShortText},
+        {m_pKeyword, kMaxShortText},
+        {m_pUrlIncluding, kMaxShortText},
+        {m_pUrlExcluding, kMaxShortText},
+        {m_pPageIncluding, kMaxLongText},
+        {m_pPageExcluding, kMaxLongText},
+    }};
+    for (const auto& [edit, limit] : limits) {
+        if (edit->text().size() > limit) {
+            return Fail(edit, tr("Please enter no more than %1 characters.").arg(limit));
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<StJob> PageSearch::BuildSearchRequest() {
+    if (!ValidateValues()) {
+        return nullptr;
+    }
+    const bool hasAddress = m_pStartAddress->text().size() >= kMinAddress;
+    if (m_pKeyword->text().isEmpty() && !hasAddress) {
+        MessageBox::Show(this, tr("Error: Starting Keyword or Address must be entered!"),
+                         QMessageBox::Ok, QMessageBox::Warning);
+        return nullptr;
+    }
+    auto request = std::make_unique<StJob>();
+    for (std::size_t i = 0; i < m_engines.size(); ++i) {
+        if (m_engines[i]->isChecked()) {
+            request->pStrEngines.emplace_back(kEngines[i].name);
+        }
+    }
+    request->nEngines = static_cast<int>(request->pStrEngines.size());
+    if (!hasAddress && request->nEngines == 0) {
+        return nullptr;  // a keyword with no engine to ask: nothing to do
+    }
+    request->nPages = m_pPages->text().trimmed().toInt() - 1;
+    request->strStartAddress = Std(m_pStartAddress);
+    request->strKeyword = Std(m_pKeyword);
+    request->strUrlIncluding = Std(m_pUrlIncluding);
+    request->strUrlExcluding = Std(m_pUrlExcluding);
+    request->strPageIncluding = Std(m_pPageIncluding);
+    request->strPageExcluding = Std(m_pPageExcluding);
+    return request;
+}
+
+std::unique_ptr<StListingRequest> PageSearch::BuildListingRequest() {
+    if (!ValidateValues()) {
+        return nullptr;
+    }
+    auto request = std::make_unique<StListingRequest>();
+    request->strStatus = QString::number(std::max(m_pStatus->checkedId(), 0)).toStdString();
+    request->strDays = m_strDays.toStdString();
+    request->strText1 = Std(m_pText1);
+    request->strCond1 = CodeOf(m_pCond1, kCond1Codes).toStdString();
+    request->strText2 = Std(m_pText2);
+    request->strCond2 = CodeOf(m_pCond2, kCond2Codes).toStdString();
+    return request;
+}
+
+void PageSearch::OnFindNow() {
+    if (auto request = BuildSearchRequest()) {
+        m_doc.StartFindDomains(std::move(request));
+    }
+}
+
+void PageSearch::OnDownload() {
+    if (auto request = BuildListingRequest()) {
+        m_doc.StartSiteImport(std::move(request));
+    }
+}
+
+void PageSearch::OnBrowse() {
+    const QString path = FileDialog::GetOpenFileName(this, tr("Open"), QString(),
+                                                     tr("TXT Files (*.txt);;All Files (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        MessageBox::Show(this, tr("%1\nFile not found.").arg(path), QMessageBox::Ok);
+        return;
+    }
+    const int rc = m_doc.ImportTextFile(path.toStdString());
+    if (rc != DBR_OK && rc != DBR_NOT_OPEN) {
+        MessageBox::Show(this, tr("%1\nThe file could not be imported.").arg(path),
+                         QMessageBox::Ok);
+    }
+}

@@ -1,0 +1,31 @@
+#include "ui/WizardWindow.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ui/MainWindow.h"
+#include "ui/PageFilter.h"
+#include "ui/PageManage.h"
+#include "ui/PagePopular.h"
+#include "ui/PageSearch.h"
+
+WizardWindow::WizardWindow(CVexmoorDoc& doc, MainWindow& frame)
+    : QWidget(&frame,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_pTabs(new QTabWidget(this)) {
+    setObjectName(QStringLiteral("wizard"));
+    setWindowTitle(tr("Control"));
+
+    m_pTabs->addTab(new PageSearch(doc, this), tr("1. Find Domains"));
+    m_pTabs->addTab(new PageFilter(doc, frame, this), tr("2. Filter Domain List"));
+    m_pTabs->addTab(new PagePopular(doc, frame, this), tr("3. Link Popularity"));
+    m_pTabs->addTab(new PageManage(doc, frame, this), tr("4. Managing Domains"));
+    m_pTabs->setCurrentIndex(0);
+
+    // The window takes exactly the size the tabs need, and keeps it.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pTabs);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setFocusProxy(m_pTabs);
+}
