@@ -176,15 +176,6 @@ std::optional<CalendarDate> ParseShownDate(std::string_view text) {
     return Checked(year, month, day);
 }
 
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        // Continuation bytes of a multi-byte sequence are 10xxxxxx.
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
-}
-
 ExpiryChoice ChooseExpiryDate(std::string_view typed, std::size_t minTypedLength,
                               const CalendarDate& calendar, const CalendarDate& today) {
     if (CharacterCount(typed) >= minTypedLength) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "app/FieldChecks.h"  // CharacterCount
 
 struct CalendarDate {
     int year = 0;
@@ -33,9 +34,6 @@ std::optional<CalendarDate> ParseTypedDate(std::string_view text);
 // A date as the grid shows it, "DD-Mon-YYYY" with an English month abbreviation (any case),
 // or as it is stored, "YYYY-MM-DD". nullopt for anything else.
 std::optional<CalendarDate> ParseShownDate(std::string_view text);
-
-// Number of characters (not bytes) of UTF-8 text.
-std::size_t CharacterCount(std::string_view text);
 
 // What the record dialog's date entries mean for the stored expiry date.
 struct ExpiryChoice {

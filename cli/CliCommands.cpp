@@ -14,7 +14,7 @@
 
 #include "app/Settings.h"
 #include "app/StJob.h"
-#include "cli/CliChecks.h"
+#include "app/FieldChecks.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"

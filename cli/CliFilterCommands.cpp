@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/CliChecks.h"
+#include "app/FieldChecks.h"
 #include "cli/CliSession.h"
 #include "db/FilterRules.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/StJob.h"
-#include "cli/CliChecks.h"
+#include "app/FieldChecks.h"
 #include "cli/CliSession.h"
 
 namespace {

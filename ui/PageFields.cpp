@@ -1,42 +1,11 @@
 #include "ui/PageFields.h"
 
 #include <QLineEdit>
-#include <limits>
 
+#include "app/FieldChecks.h"
 #include "ui/MessageBox.h"
 
 namespace {
-
-// An optional sign and decimal digits, blanks around them allowed; nothing when the text is
-// not such a number or does not fit an int.
-std::optional<int> ParseInteger(const QString& text) {
-    const QString trimmed = text.trimmed();
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) {
-        negative = trimmed[at] == u'-';
-        ++at;
-    }
-    if (at == trimmed.size()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (; at < trimmed.size(); ++at) {
-        const QChar c = trimmed[at];
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
 
 void Refuse(QLineEdit* field, const QString& message) {
     MessageBox::Show(field->window(), message, QMessageBox::Ok, QMessageBox::Warning);
@@ -47,14 +16,11 @@ void Refuse(QLineEdit* field, const QString& message) {
 }  // namespace
 
 std::optional<int> ReadIntegerField(QLineEdit* field, int min, int max) {
-    const std::optional<int> value = ParseInteger(field->text());
-    if (!value) {
-        Refuse(field, QStringLiteral("Please enter an integer."));
-        return std::nullopt;
-    }
-    if (*value < min || *value > max) {
-        Refuse(field,
-               QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max));
+    int value = 0;
+    const QByteArray text = field->text().toUtf8();
+    if (const auto message =
+            CheckInteger(std::string_view(text.data(), text.size()), min, max, value)) {
+        Refuse(field, QString::fromStdString(*message));
         return std::nullopt;
     }
     return value;
@@ -62,8 +28,9 @@ std::optional<int> ReadIntegerField(QLineEdit* field, int min, int max) {
 
 std::optional<QString> ReadTextField(QLineEdit* field, int limit) {
     const QString text = field->text();
-    if (text.toUcs4().size() > limit) {
-        Refuse(field, QStringLiteral("Please enter no more than %1 characters.").arg(limit));
+    const QByteArray bytes = text.toUtf8();
+    if (const auto message = CheckLength(std::string_view(bytes.data(), bytes.size()), limit)) {
+        Refuse(field, QString::fromStdString(*message));
         return std::nullopt;
     }
     return text;

@@ -20,45 +20,11 @@
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
 #include "ui/MessageBox.h"
+#include "ui/PageFields.h"
 
 namespace {
 
 constexpr int kMaxQuery = 255;
-
-const QString kNotAnInteger = QStringLiteral("Please enter an integer.");
-const QString kOutOfRange = QStringLiteral("Please enter an integer between %1 and %2.");
-const QString kTooLong = QStringLiteral("Please enter no more than %1 characters.");
-
-// An optional sign and decimal digits, blanks around them allowed; nothing when the text is
-// not such a number or does not fit an int.
-std::optional<int> ParseInteger(const QString& text) {
-    const QString trimmed = text.trimmed();
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) {
-        negative = trimmed[at] == u'-';
-        ++at;
-    }
-    if (at == trimmed.size()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (; at < trimmed.size(); ++at) {
-        const QChar c = trimmed[at];
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -215,43 +181,25 @@ void SettingsDialog::WriteEngineFields() {
     m_pQueryListed->setText(m_strQueryListed);
 }
 
-void SettingsDialog::Refuse(QLineEdit* field, const QString& message) {
-    MessageBox::Show(this, message, QMessageBox::Ok, QMessageBox::Warning);
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-}
-
 bool SettingsDialog::ReadInteger(QLineEdit* field, int& value) {
-    const std::optional<int> number = ParseInteger(field->text());
-    if (!number) {
-        Refuse(field, kNotAnInteger);
-        return false;
-    }
-    value = *number;
-    return true;
+    return ReadInteger(field, value, std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max());
 }
 
 bool SettingsDialog::ReadInteger(QLineEdit* field, int& value, int min, int max) {
-    int number = 0;
-    if (!ReadInteger(field, number)) {
-        return false;
+    const std::optional<int> number = ReadIntegerField(field, min, max);
+    if (number) {
+        value = *number;
     }
-    if (number < min || number > max) {
-        Refuse(field, kOutOfRange.arg(min).arg(max));
-        return false;
-    }
-    value = number;
-    return true;
+    return number.has_value();
 }
 
 bool SettingsDialog::ReadText(QLineEdit* field, QString& value) {
-    const QString text = field->text();
-    if (text.toUcs4().size() > kMaxQuery) {
-        Refuse(field, kTooLong.arg(kMaxQuery));
-        return false;
+    const std::optional<QString> text = ReadTextField(field, kMaxQuery);
+    if (text) {
+        value = *text;
     }
-    value = text;
-    return true;
+    return text.has_value();
 }
 
 bool SettingsDialog::ReadFields() {

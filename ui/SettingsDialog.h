@@ -45,7 +45,6 @@ class SettingsDialog : public QDialog {
   private:
     void WriteThreads();
     void WriteEngineFields();
-    void Refuse(QLineEdit* field, const QString& message);
     bool ReadInteger(QLineEdit* field, int& value);
     bool ReadInteger(QLineEdit* field, int& value, int min, int max);
     bool ReadText(QLineEdit* field, QString& value);

@@ -1,15 +1,35 @@
-#include "cli/CliChecks.h"
+#include "app/FieldChecks.h"
 
 #include <charconv>
 #include <limits>
 
-std::optional<std::string> CheckInteger(std::string_view text, int min, int max, int& value) {
+std::optional<int> ParseWholeNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-') {
+            return std::nullopt;
+        }
+    }
     int parsed = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
-    if (text.empty() || ec != std::errc() || ptr != end) {
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<std::string> CheckInteger(std::string_view text, int min, int max, int& value) {
+    const std::optional<int> number = ParseWholeNumber(text);
+    if (!number) {
         return "Please enter an integer.";
     }
+    const int parsed = *number;
     if (parsed < min || parsed > max) {
         return "Please enter an integer between " + std::to_string(min) + " and " +
                std::to_string(max) + ".";

@@ -1,10 +1,15 @@
 #pragma once
-// The checks of command-line values, with the messages the dialogs show for the same fields.
-// Each returns the message when the value fails, nothing when it passes.
+// The checks of typed values, with the messages the dialogs show for them; the window's fields
+// and the command line's options both go through these. Each check returns the message when
+// the value fails, nothing when it passes.
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+// A whole number: blanks around it and a sign allowed; nothing when the text is not such a
+// number or does not fit an int.
+std::optional<int> ParseWholeNumber(std::string_view text);
 
 // "Please enter an integer." for a value that is not a whole number, "Please enter an integer
 // between %1 and %2." for one outside [min, max]; `value` receives the number when it passes.
