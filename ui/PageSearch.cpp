@@ -18,6 +18,7 @@
 #include "db/DbResult.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/PageFields.h"
 
 namespace {
 
@@ -206,22 +207,9 @@ void PageSearch::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-bool PageSearch::Fail(QLineEdit* edit, const QString& message) {
-    MessageBox::Show(this, message, QMessageBox::Ok, QMessageBox::Warning);
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-}
-
 bool PageSearch::ValidateValues() {
-    bool isNumber = false;
-    const int pages = m_pPages->text().trimmed().toInt(&isNumber);
-    if (!isNumber) {
-        return Fail(m_pPages, tr("Please enter an integer."));
-    }
-    if (pages < kMinPages || pages > kMaxPages) {
-        return Fail(m_pPages,
-                    tr("Please enter an integer between %1 and %2.").arg(kMinPages).arg(kMaxPages));
+    if (!ReadIntegerField(m_pPages, kMinPages, kMaxPages)) {
+        return false;
     }
     const std::array<std::pair<QLineEdit*, int>, 6> limits{{
         {m_pStartAddress, kMaxShortText},
@@ -232,8 +220,8 @@ bool PageSearch::ValidateValues() {
         {m_pPageExcluding, kMaxLongText},
     }};
     for (const auto& [edit, limit] : limits) {
-        if (edit->text().size() > limit) {
-            return Fail(edit, tr("Please enter no more than %1 characters.").arg(limit));
+        if (!ReadTextField(edit, limit)) {
+            return false;
         }
     }
     return true;

@@ -56,7 +56,6 @@ class PageSearch : public QWidget {
     // Checks the page count and the texts' lengths in the order of the page; shows the first
     // failure, puts the focus on its field and returns false.
     bool ValidateValues();
-    bool Fail(QLineEdit* edit, const QString& message);
 
     CVexmoorDoc& m_doc;
 
