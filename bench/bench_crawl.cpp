@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
@@ -71,11 +72,7 @@ class Web : public httplib::Server {
     int port_ = -1;
 };
 
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::PeakKilobytes;
 
 CVexmoorDoc* g_doc = nullptr;
 Web* g_web = nullptr;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "jobs/CInternetSession.h"
 
 namespace {
@@ -90,9 +91,7 @@ SlowSite* g_site = nullptr;
 std::vector<double> g_sessionSeconds;
 std::vector<double> g_curlSeconds;
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 // kThreads threads, each with its own session, share `pages` pages; returns the failures.
 int FetchWithSessions(const char* kind, int pages) {
@@ -145,37 +144,24 @@ void BM_FetchSessionsInstantAnswers(benchmark::State& state) {
 }
 
 void BM_CurlParallel(benchmark::State& state) {
-    if (std::system("command -v curl >/dev/null 2>&1") != 0) {
-        state.SkipWithError("the curl command is not installed");
+    std::vector<std::string> urls;
+    for (int page = 0; page < kPages; ++page) {
+        urls.push_back(g_site->Url("p", page));
+    }
+    const bench::CurlParallelRun curl(urls, kThreads);
+    if (!curl.Error().empty()) {
+        state.SkipWithError(curl.Error().c_str());
         return;
     }
-    char configPath[] = "/tmp/kestrova-bench-fetch-XXXXXX";
-    const int fd = ::mkstemp(configPath);
-    if (fd < 0) {
-        state.SkipWithError("cannot write the URL list");
-        return;
-    }
-    ::close(fd);
-    {
-        std::ofstream config(configPath);
-        for (int page = 0; page < kPages; ++page) {
-            config << "url = \"" << g_site->Url("p", page) << "\"\n-o /dev/null\n";
-        }
-    }
-    // --silent does not quiet the parallel progress meter of this curl; errors still show.
-    const std::string command =
-        std::string("curl --no-progress-meter --fail --parallel --parallel-max ") +
-        std::to_string(kThreads) + " -K " + configPath;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
+        const bool fetched = curl.Run();
         g_curlSeconds.push_back(Seconds(start));
-        if (status != 0) {
+        if (!fetched) {
             state.SkipWithError("curl failed");
             break;
         }
     }
-    ::unlink(configPath);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
@@ -190,10 +176,7 @@ BENCHMARK(BM_FetchSessionsInstantAnswers)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using bench::Median;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
@@ -59,15 +60,9 @@ class QuickEngine : public httplib::Server {
     int port_ = -1;
 };
 
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::PeakKilobytes;
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 CVexmoorDoc* g_doc = nullptr;
 long g_baselineKb = 0;

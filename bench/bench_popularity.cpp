@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
@@ -96,9 +97,7 @@ CVexmoorDoc* g_doc = nullptr;
 std::vector<double> g_jobSeconds;
 std::vector<double> g_curlSeconds;
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 void BM_PopularityJob(benchmark::State& state) {
     for (auto _ : state) {
@@ -130,38 +129,26 @@ void BM_PopularityJob(benchmark::State& state) {
 }
 
 void BM_CurlParallel(benchmark::State& state) {
-    if (std::system("command -v curl >/dev/null 2>&1") != 0) {
-        state.SkipWithError("the curl command is not installed");
-        return;
-    }
-    char configPath[] = "/tmp/kestrova-bench-popularity-XXXXXX";
-    const int fd = ::mkstemp(configPath);
-    if (fd < 0) {
-        state.SkipWithError("cannot write the URL list");
-        return;
-    }
-    ::close(fd);
-    {
-        std::ofstream config(configPath);
-        for (int i = 0; i < kDomains; ++i) {
-            for (int engine = 1; engine <= kEngines; ++engine) {
-                config << "url = \"" << g_site->Url(engine, Domain(i)) << "\"\n-o /dev/null\n";
-            }
+    std::vector<std::string> urls;
+    for (int i = 0; i < kDomains; ++i) {
+        for (int engine = 1; engine <= kEngines; ++engine) {
+            urls.push_back(g_site->Url(engine, Domain(i)));
         }
     }
-    const std::string command =
-        std::string("curl --no-progress-meter --fail --parallel --parallel-max ") +
-        std::to_string(kThreads) + " -K " + configPath;
+    const bench::CurlParallelRun curl(urls, kThreads);
+    if (!curl.Error().empty()) {
+        state.SkipWithError(curl.Error().c_str());
+        return;
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
+        const bool fetched = curl.Run();
         g_curlSeconds.push_back(Seconds(start));
-        if (status != 0) {
+        if (!fetched) {
             state.SkipWithError("curl failed");
             break;
         }
     }
-    ::unlink(configPath);
     state.counters["requests/s"] = benchmark::Counter(
         static_cast<double>(kDomains) * kEngines * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
@@ -172,10 +159,7 @@ void BM_CurlParallel(benchmark::State& state) {
 BENCHMARK(BM_PopularityJob)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlParallel)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using bench::Median;
 
 // An install folder of its own with one database: the three engines pointed at the site, the
 // domains in Temp, 20 threads.
