@@ -331,8 +331,8 @@ void TestWizardPages::popularityMeasuresTheSelectedRowsOnTheCheckedEngine() {
     Child<QRadioButton>(m_popular.get(), QStringLiteral("scope1"))->click();
     QCOMPARE(m_popular->Scope(), PopularityScope::Selected);
     Select({"second.net", "low.org"});
+    // The batch may already be over when the click returns; the counts below show it ran.
     Click(m_popular.get(), "execute");
-    QVERIFY(m_fixture->Doc().IsBusy());
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->Doc().IsBusy(), false, 15000);
 
     DomainGrid* grid = m_fixture->Window().EvaluationGrid();
