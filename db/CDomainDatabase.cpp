@@ -9,6 +9,7 @@
 
 #include "app/FrontEnd.h"
 #include "app/Log.h"
+#include "db/CsvText.h"
 #include "db/DomainImport.h"
 #include "db/EngineRules.h"
 
@@ -970,27 +971,6 @@ int CDomainDatabase::MoveSelected(std::string_view from, std::string_view to,
 
 // ---------------------------------------------------------------- export
 
-namespace {
-
-// A value as one CSV field: a text holding the separator's comma, a double quote or a line
-// break is put in double quotes with its inner quotes doubled, so that it stays one field.
-void AppendCsvField(std::string& line, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line += value;
-        return;
-    }
-    line += '"';
-    for (const char c : value) {
-        if (c == '"') {
-            line += '"';
-        }
-        line += c;
-    }
-    line += '"';
-}
-
-}  // namespace
-
 int CDomainDatabase::ExportTable(std::string_view table, std::string_view columnList,
                                  const std::string& path) {
     if (!IsOpen()) {
@@ -1017,15 +997,13 @@ int CDomainDatabase::ExportTable(std::string_view table, std::string_view column
         for (int c = 0; c < columns; ++c) {
             names.emplace_back(query.ColumnName(c));
         }
+        std::vector<std::string> texts(names.size());
         while (written && (step = query.Next()) == SqliteStmt::Step::Row) {
-            line.clear();
             for (int c = 0; c < columns; ++c) {
-                if (c > 0) {
-                    line += ", ";
-                }
-                AppendCsvField(line, ValueToText(names[c], query.Value(c)));
+                texts[c] = ValueToText(names[c], query.Value(c));
             }
-            line += "\r\n";
+            line.clear();
+            AppendCsvRow(line, texts);
             written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
         }
     }
