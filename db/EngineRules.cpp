@@ -105,6 +105,11 @@ std::optional<std::string> ResultCountRule(std::string_view page, std::string_vi
             return digits;
         }
         p = static_cast<std::int64_t>(at + searchFor.size());
+        if (searchFor.empty()) {
+            // An empty search text stays where it is: further rounds change nothing, and an
+            // engine row with a huge count would otherwise spin here for billions of rounds.
+            break;
+        }
     }
     if (p <= 0) {
         return digits;

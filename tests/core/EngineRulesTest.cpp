@@ -164,6 +164,14 @@ TEST(ResultCountRule, WindowIs20BytesForAPositiveOffsetAnd30ForANegativeOne) {
               "12345678901234567890");
 }
 
+TEST(ResultCountRule, AnEmptySearchTextWithAHugeCountAnswersLikeACountOfOne) {
+    // An engine row edited by hand: no search text, a count near INT_MAX. The answer is the
+    // one a single round gives, at once rather than after billions of empty searches.
+    const std::string page = "<html><body> 1,234 results";
+    EXPECT_EQ(ResultCountRule(page, "", INT_MAX, 0), ResultCountRule(page, "", 1, 0));
+    EXPECT_EQ(ResultCountRule(page, "", INT_MAX, 0), "1234");
+}
+
 TEST(LeadingNumber, TakesTheLeadingDigits) {
     struct Case {
         std::string_view text;
