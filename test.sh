@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Sets Kestrova up (packages, build) and runs the whole test suite.
+# Sets Kestrova up (packages, build) and runs the whole test suite: the quick suite, the core
+# and CLI tests under AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, and every
+# fuzz target over its seed corpus.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$ROOT/scripts/setup.sh" "$ROOT/build"
 export QT_QPA_PLATFORM=offscreen
-cd "$ROOT/build"
 # The tests serve everything on 127.0.0.1; a proxy of the machine's must not come between.
-env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY -u all_proxy -u ALL_PROXY \
-    ctest --output-on-failure -j2 --timeout 300
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
+
+echo "== Test suite"
+(cd "$ROOT/build" && ctest --output-on-failure -j2 --timeout 300)
+
+"$ROOT/scripts/sanitize.sh" all
+
+echo "== Fuzz targets over their seed corpora"
+"$ROOT/scripts/fuzz.sh" --replay

@@ -11,6 +11,7 @@ PACKAGES=(
     qt6-base-dev libsqlite3-dev libcurl4-openssl-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     ca-certificates
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
