@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets Kestrova up (packages, build) and runs the whole test suite: the quick suite, the core
-# and CLI tests under AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, and every
-# fuzz target over its seed corpus.
+# and CLI tests under AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, a short
+# fault-injection soak under AddressSanitizer, and every fuzz target over its seed corpus.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$ROOT/scripts/setup.sh" "$ROOT/build"
@@ -13,6 +13,9 @@ echo "== Test suite"
 (cd "$ROOT/build" && ctest --output-on-failure -j2 --timeout 300)
 
 "$ROOT/scripts/sanitize.sh" all
+
+echo "== Fault-injection soak (AddressSanitizer, ${KESTROVA_SOAK_SECONDS:-60} s)"
+"$ROOT/scripts/soak.sh" "${KESTROVA_SOAK_SECONDS:-60}" "$ROOT/build-asan"
 
 echo "== Fuzz targets over their seed corpora"
 "$ROOT/scripts/fuzz.sh" --replay
