@@ -228,7 +228,12 @@ void CVexmoorDoc::StepProgress(int n) {
 void CVexmoorDoc::AddProgressTotal(std::int64_t n) {
     std::lock_guard lock(m_csProgress);
     if (m_nSteps == m_nStepsDone) {
-        m_nJobs = m_nJobsDone = 0;
+        // The job counts start again only when no job runs: a batch whose steps are all done
+        // may still have jobs at work (a step total is an estimate), and a start that joins
+        // it must not let their ends count against its own jobs.
+        if (m_nJobsDone == m_nJobs) {
+            m_nJobs = m_nJobsDone = 0;
+        }
         m_nSteps = m_nStepsDone = 0;
         m_nPercent = -1;
         m_strProgress = " Progress: 0 %";
