@@ -95,13 +95,14 @@ void KeepLine(std::vector<std::string>& lines, std::string& line) {
     line.clear();
 }
 
-std::vector<std::string> DecodeUtf16Lines(std::string_view bytes) {
+std::vector<std::string> DecodeUtf16Lines(std::string_view bytes, bool bigEndian) {
     std::vector<std::string> lines;
     std::string line;
     const std::size_t units = bytes.size() / 2;
+    const std::size_t low = bigEndian ? 1 : 0;
     auto unitAt = [&](std::size_t k) -> char16_t {
-        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
-                                     (static_cast<unsigned char>(bytes[2 * k + 1]) << 8));
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k + low]) |
+                                     (static_cast<unsigned char>(bytes[2 * k + 1 - low]) << 8));
     };
     for (std::size_t k = 0; k < units; ++k) {
         const char16_t u = unitAt(k);
@@ -157,7 +158,10 @@ std::vector<std::string> DecodeByteLines(std::string_view bytes) {
 
 std::vector<std::string> DecodeImportLines(std::string_view fileBytes) {
     if (text::StartsWith(fileBytes, "\xFF\xFE")) {
-        return DecodeUtf16Lines(fileBytes.substr(2));
+        return DecodeUtf16Lines(fileBytes.substr(2), false);
+    }
+    if (text::StartsWith(fileBytes, "\xFE\xFF")) {
+        return DecodeUtf16Lines(fileBytes.substr(2), true);
     }
     if (text::StartsWith(fileBytes, "\xEF\xBB\xBF")) {
         return DecodeByteLines(fileBytes.substr(3));

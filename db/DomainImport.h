@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// The lines of a domain file, as UTF-8. A file starting with the UTF-16 little-endian mark
-// FF FE is decoded from UTF-16 (characters above 127 become UTF-8, surrogate pairs joined);
+// The lines of a domain file, as UTF-8. A file starting with a UTF-16 byte-order mark (FF FE
+// little-endian, FE FF big-endian) is decoded from UTF-16 (characters above 127 become UTF-8,
+// surrogate pairs joined);
 // a UTF-8 mark EF BB BF is skipped; other files are read as bytes, and a line that is not
 // valid UTF-8 is taken as Latin-1. CR LF, LF and CR end a line; the last line counts without
 // a line end; empty lines are kept out.

@@ -36,14 +36,15 @@ std::u32string CodePoints(std::string_view s) {
     return out;
 }
 
-void AppendUnit(std::string& out, char32_t unit) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-}
-
-// The lines as a UTF-16 little-endian file with its mark, each ended by CR LF.
-std::string AsUtf16File(const std::vector<std::string>& lines) {
-    std::string file = "\xFF\xFE";
+// The lines as a UTF-16 file with its mark, each ended by CR LF.
+std::string AsUtf16File(const std::vector<std::string>& lines, bool bigEndian) {
+    std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto AppendUnit = [bigEndian](std::string& out, char32_t unit) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
     for (const std::string& line : lines) {
         for (const char32_t c : CodePoints(line)) {
             if (c >= 0x10000) {
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A file of plain bytes that is already good UTF-8 keeps every byte but its line ends.
-    if (!file.starts_with("\xFF\xFE") && !file.starts_with("\xEF\xBB\xBF") && fuzz::IsUtf8(file)) {
+    if (!file.starts_with("\xFF\xFE") && !file.starts_with("\xFE\xFF") &&
+        !file.starts_with("\xEF\xBB\xBF") && fuzz::IsUtf8(file)) {
         std::string joined;
         for (const std::string& line : lines) {
             joined += line;
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(joined == withoutBreaks);
     }
 
-    Check(DecodeImportLines(AsUtf16File(lines)) == lines);
+    Check(DecodeImportLines(AsUtf16File(lines, false)) == lines);
+    Check(DecodeImportLines(AsUtf16File(lines, true)) == lines);
     Check(DecodeImportLines(AsByteFile("\xEF\xBB\xBF", lines, "\n")) == lines);
     Check(DecodeImportLines(AsByteFile("\xEF\xBB\xBF", lines, "\r")) == lines);
     return 0;

@@ -9,12 +9,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A file in UTF-16 little-endian with its byte-order mark.
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
+// A file in UTF-16 with its byte-order mark, little-endian unless asked otherwise.
+std::string Utf16File(std::u16string_view text, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
     }
     return bytes;
 }
@@ -66,6 +68,9 @@ TEST(DecodeImportLines, DecodesUtf16WithItsMark) {
         {"lone low surrogate", Utf16File(u"\xDC00z"), {"\uFFFDz"}},
         {"half a unit at the end", Utf16File(u"a.com\r\nb") + "c", {"a.com", "b\uFFFD"}},
         {"mark only", Utf16File(u""), {}},
+        {"big-endian",
+         Utf16File(u"a.com\r\nb\u00FCcher.de\r\nx\U0001F600.com", true),
+         {"a.com", "b\u00FCcher.de", "x\U0001F600.com"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
