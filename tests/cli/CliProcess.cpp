@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 
+#include "ChildCommand.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -31,22 +33,7 @@ CliResult CliProcess::RunAndSignal(const std::vector<std::string>& args,
         return result;
     }
 
-    // Nothing of the test's own environment (a proxy, the user's folders) reaches the child.
-    std::vector<std::string> env{"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/config",
-                                 "XDG_DATA_HOME=" + m_home + "/data", "PATH=/usr/bin:/bin"};
-    env.insert(env.end(), m_extraEnv.begin(), m_extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{KESTROVA_CLI};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    ChildCommand command(KESTROVA_CLI, args, m_home, m_extraEnv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -55,7 +42,7 @@ CliResult CliProcess::RunAndSignal(const std::vector<std::string>& args,
     posix_spawn_file_actions_addchdir_np(&actions, m_home.c_str());
     pid_t pid = -1;
     const int spawned =
-        posix_spawn(&pid, KESTROVA_CLI, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, command.Program(), &actions, nullptr, command.Argv(), command.Envp());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

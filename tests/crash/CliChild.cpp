@@ -1,5 +1,7 @@
 #include "CliChild.h"
 
+#include "ChildCommand.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,23 +36,7 @@ std::string ReadWhole(const std::string& path) {
 CliChild::CliChild(const std::string& home, const std::vector<std::string>& extraEnv,
                    const std::vector<std::string>& args, const std::string& outputStem)
     : m_outputStem(outputStem) {
-    // Nothing of the test's own environment (a proxy, the user's folders) reaches the child.
-    std::vector<std::string> env{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                 "XDG_DATA_HOME=" + home + "/data", "PATH=/usr/bin:/bin"};
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{KESTROVA_CLI};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-
+    ChildCommand command(KESTROVA_CLI, args, home, extraEnv);
     const std::string outPath = outputStem + ".out";
     const std::string errPath = outputStem + ".err";
     posix_spawn_file_actions_t actions;
@@ -62,7 +48,8 @@ CliChild::CliChild(const std::string& home, const std::vector<std::string>& extr
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
     pid_t pid = -1;
-    if (posix_spawn(&pid, KESTROVA_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, command.Program(), &actions, nullptr, command.Argv(), command.Envp()) ==
+        0) {
         m_pid = pid;
     }
     posix_spawn_file_actions_destroy(&actions);
