@@ -4,17 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
+#include "app/FieldChecks.h"
 #include "app/Settings.h"
 #include "app/StJob.h"
-#include "app/FieldChecks.h"
+#include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
@@ -29,31 +28,6 @@ constexpr std::array<CliOption, 2> kGlobalOptions{{{"install-dir"}, {"db"}}};
 // The engines a search can use, in the order their searches are started.
 constexpr std::array<std::string_view, 9> kSearchEngines{
     "MSN", "Google", "AOL", "Altavista", "Hotbot", "AllTheWeb", "Alexa", "Yahoo", "DMOZ"};
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A cell as one field of a tab-separated line: tabs and line breaks become blanks.
 std::string Field(std::string_view text) {
@@ -74,48 +48,11 @@ void WriteLine(std::ostream& out, const std::vector<std::string>& fields) {
     out << '\n';
 }
 
-int NoPositional(CliSession& session, const CliArgs& args) {
-    if (!args.Positional().empty()) {
-        return session.Usage("unexpected argument " + args.Positional().front());
-    }
-    return kExitOk;
-}
-
-// "Temp" or "Main" (any case), by its table name.
-std::optional<std::string> TableName(std::string_view text) {
-    for (const char* table : {"Temp", "Main"}) {
-        if (EqualsNoCase(text, table)) {
-            return std::string(table);
-        }
-    }
-    return std::nullopt;
-}
-
-// Fails unless every domain is a row of `table`: a command on domains acts on all of them or
-// on none.
+// Fails unless every domain is a row of `table`.
 int RequireRows(CliSession& session, const std::string& table,
                 const std::vector<std::string>& domains) {
-    std::vector<GridRow> rows;
-    if (session.Database().FillGrid(table, rows, "URL") != DBR_OK) {
-        return session.Fail("cannot read table " + table);
-    }
-    // URLs compare without regard to case, as the database compares them.
-    std::unordered_set<std::string> present;
-    for (const GridRow& row : rows) {
-        if (!row.empty()) {
-            present.insert(LowerCase(row.front()));
-        }
-    }
-    std::string missing;
-    for (const std::string& domain : domains) {
-        if (present.count(LowerCase(domain)) == 0) {
-            missing += missing.empty() ? domain : ", " + domain;
-        }
-    }
-    if (!missing.empty()) {
-        return session.Fail("not in " + table + ": " + missing);
-    }
-    return kExitOk;
+    std::vector<std::string> stored;
+    return StoredDomains(session, table, domains, stored);
 }
 
 // ---------------------------------------------------------------- find
@@ -130,14 +67,12 @@ constexpr std::array<CliOption, 8> kFindOptions{{{"keyword"},
                                                  {"page-excluding"}}};
 
 int RunFind(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     int pages = 1;
-    if (const auto value = args.Value("pages")) {
-        if (const auto message = CheckInteger(*value, 1, 10, pages)) {
-            return session.Usage(*message);
-        }
+    if (const auto message = CheckIntegerOption(args, "pages", 1, 10, pages)) {
+        return session.Usage(*message);
     }
     struct TextField {
         std::string_view option;
@@ -154,8 +89,8 @@ int RunFind(CliSession& session, const CliArgs& args) {
             return session.Usage(*message);
         }
     }
-    if (args.Has("keyword") && args.Has("address")) {
-        return session.Usage("--keyword and --address cannot be used together");
+    if (const auto message = CheckNotBoth(args, "keyword", "address")) {
+        return session.Usage(*message);
     }
     if (args.Has("address") && args.Has("engines")) {
         return session.Usage("--engines goes with --keyword, not with --address");
@@ -170,45 +105,14 @@ int RunFind(CliSession& session, const CliArgs& args) {
 
     // The checked engines, in the order of the search page whatever the order given.
     std::array<bool, kSearchEngines.size()> checked{};
-    if (const auto list = args.Value("engines")) {
-        std::string_view rest = *list;
-        while (true) {
-            const auto comma = rest.find(',');
-            const std::string_view name = Trim(rest.substr(0, comma));
-            const auto known = std::find_if(kSearchEngines.begin(), kSearchEngines.end(),
-                                            [name](auto e) { return EqualsNoCase(name, e); });
-            if (known == kSearchEngines.end()) {
-                std::string choices;
-                for (const std::string_view engine : kSearchEngines) {
-                    choices += choices.empty() ? "" : ", ";
-                    choices += engine;
-                }
-                return session.Usage("unknown engine '" + std::string(name) + "' (one of " +
-                                     choices + ")");
-            }
-            checked[static_cast<std::size_t>(known - kSearchEngines.begin())] = true;
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(comma + 1);
-        }
-    } else {
-        for (const std::string_view engine : {"MSN", "Yahoo", "AllTheWeb"}) {
-            const auto it = std::find(kSearchEngines.begin(), kSearchEngines.end(), engine);
-            checked[static_cast<std::size_t>(it - kSearchEngines.begin())] = true;
-        }
+    if (const auto message = CheckNameList(args.ValueOr("engines", "MSN,Yahoo,AllTheWeb"),
+                                           kSearchEngines, checked, "engine", EmptyItem::Refused)) {
+        return session.Usage(*message);
     }
 
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
-        return rc;
-    }
     auto request = std::make_unique<StJob>();
     if (!crawl) {
-        for (std::size_t i = 0; i < kSearchEngines.size(); ++i) {
-            if (checked[i]) {
-                request->pStrEngines.emplace_back(kSearchEngines[i]);
-            }
-        }
+        request->pStrEngines = CheckedNames(kSearchEngines, checked);
     }
     request->nEngines = static_cast<int>(request->pStrEngines.size());
     request->nPages = pages - 1;
@@ -218,8 +122,8 @@ int RunFind(CliSession& session, const CliArgs& args) {
     request->strUrlExcluding = args.ValueOr("url-excluding", "");
     request->strPageIncluding = args.ValueOr("page-including", "");
     request->strPageExcluding = args.ValueOr("page-excluding", "");
-    session.Doc().StartFindDomains(std::move(request));
-    return session.WaitForBatch();
+    return RunBatch(session,
+                    [&request](CVexmoorDoc& doc) { doc.StartFindDomains(std::move(request)); });
 }
 
 // ---------------------------------------------------------------- imports
@@ -247,7 +151,7 @@ constexpr std::array<CliOption, 6> kImportListingOptions{
     {{"status"}, {"days"}, {"text1"}, {"cond1"}, {"text2"}, {"cond2"}}};
 
 int RunImportListing(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     struct Choice {
@@ -272,9 +176,6 @@ int RunImportListing(CliSession& session, const CliArgs& args) {
                                  std::string(choice.allowedText));
         }
     }
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
-        return rc;
-    }
     auto request = std::make_unique<StListingRequest>();
     request->strStatus = values[0];
     request->strDays = values[1];
@@ -282,8 +183,8 @@ int RunImportListing(CliSession& session, const CliArgs& args) {
     request->strCond2 = values[3];
     request->strText1 = args.ValueOr("text1", "");
     request->strText2 = args.ValueOr("text2", "");
-    session.Doc().StartSiteImport(std::move(request));
-    return session.WaitForBatch();
+    return RunBatch(session,
+                    [&request](CVexmoorDoc& doc) { doc.StartSiteImport(std::move(request)); });
 }
 
 // ---------------------------------------------------------------- tables
@@ -292,15 +193,15 @@ constexpr std::array<CliOption, 4> kListOptions{
     {{"table"}, {"sort"}, {"asc", false}, {"desc", false}}};
 
 int RunList(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
-    const auto table = TableName(args.ValueOr("table", "Temp"));
-    if (!table) {
-        return session.Usage("--table must be Temp or Main");
+    std::string table;
+    if (const auto message = CheckTable(args.ValueOr("table", "Temp"), table)) {
+        return session.Usage(*message);
     }
-    if (args.Has("asc") && args.Has("desc")) {
-        return session.Usage("--asc and --desc cannot be used together");
+    if (const auto message = CheckNotBoth(args, "asc", "desc")) {
+        return session.Usage(*message);
     }
     std::string sort;
     if (const auto column = args.Value("sort")) {
@@ -321,8 +222,8 @@ int RunList(CliSession& session, const CliArgs& args) {
         return rc;
     }
     std::vector<GridRow> rows;
-    if (session.Database().FillGrid(*table, rows, kColumnList16, sort) != DBR_OK) {
-        return session.Fail("cannot read table " + *table);
+    if (session.Database().FillGrid(table, rows, kColumnList16, sort) != DBR_OK) {
+        return session.Fail("cannot read table " + table);
     }
     std::vector<std::string> header;
     for (int c = 0; c < kGridColumns; ++c) {
@@ -337,7 +238,7 @@ int RunList(CliSession& session, const CliArgs& args) {
 }
 
 int RunClear(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
@@ -350,24 +251,13 @@ int RunClear(CliSession& session, const CliArgs& args) {
 constexpr std::array<CliOption, 1> kDeleteOptions{{{"table"}}};
 
 int RunDelete(CliSession& session, const CliArgs& args) {
-    const auto value = args.Value("table");
-    if (!value) {
-        return session.Usage("delete needs --table Temp or --table Main");
-    }
-    const auto table = TableName(*value);
-    if (!table) {
-        return session.Usage("--table must be Temp or Main");
-    }
-    if (args.Positional().empty()) {
-        return session.Usage("delete needs at least one domain");
-    }
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+    std::string table;
+    std::vector<std::string> stored;
+    if (const int rc = TableDomains(session, args, "delete", table, stored); rc != kExitOk) {
         return rc;
     }
-    if (const int rc = RequireRows(session, *table, args.Positional()); rc != kExitOk) {
-        return rc;
-    }
-    session.Doc().DeleteSelected(*table, args.Positional());
+    // The domains as given: the database matches them without regard to case.
+    session.Doc().DeleteSelected(table, args.Positional());
     return kExitOk;
 }
 
@@ -506,35 +396,33 @@ int RunEngines(CliSession& session, const CliArgs& args) {
 constexpr std::array<CliOption, 2> kSettingsOptions{{{"threads"}, {"timeout"}}};
 
 int RunSettings(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     int threads = 0;
     int timeout = 0;
-    const auto threadsText = args.Value("threads");
-    const auto timeoutText = args.Value("timeout");
-    if (threadsText) {
-        if (const auto message = CheckInteger(*threadsText, kMinThreads, kMaxThreads, threads)) {
-            return session.Usage(*message);
-        }
+    if (const auto message =
+            CheckIntegerOption(args, "threads", kMinThreads, kMaxThreads, threads)) {
+        return session.Usage(*message);
     }
-    if (timeoutText) {
-        if (const auto message = CheckInteger(*timeoutText, kMinTimeout, kMaxTimeout, timeout)) {
-            return session.Usage(*message);
-        }
+    if (const auto message =
+            CheckIntegerOption(args, "timeout", kMinTimeout, kMaxTimeout, timeout)) {
+        return session.Usage(*message);
     }
+    const bool threadsGiven = args.Has("threads");
+    const bool timeoutGiven = args.Has("timeout");
     if (const int rc = session.OpenInstallFolder(); rc != kExitOk) {
         return rc;
     }
-    if (!threadsText && !timeoutText) {
+    if (!threadsGiven && !timeoutGiven) {
         session.Out() << "threads\t" << SettingThreads() << "\ntimeout\t" << SettingTimeout()
                       << '\n';
         return kExitOk;
     }
-    if (threadsText) {
+    if (threadsGiven) {
         SetSettingThreads(threads);
     }
-    if (timeoutText) {
+    if (timeoutGiven) {
         SetSettingTimeout(timeout);
     }
     // Written only here: any other call leaves the file (and the column order the window
@@ -549,7 +437,7 @@ int RunSettings(CliSession& session, const CliArgs& args) {
 }
 
 int RunHelp(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     session.Out() << CliUsageText();

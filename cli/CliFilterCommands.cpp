@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/FieldChecks.h"
+#include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/FilterRules.h"
 
@@ -19,54 +19,18 @@ namespace {
 // The longest filter name the name dialog takes.
 constexpr int kMaxFilterName = 20;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
+// The names of a row of boxes, in the page's order.
+template <typename Box, std::size_t N>
+constexpr std::array<std::string_view, N> BoxNames(const std::array<Box, N>& boxes,
+                                                   std::string_view Box::*name) {
+    std::array<std::string_view, N> names{};
+    for (std::size_t i = 0; i < N; ++i) {
+        names[i] = boxes[i].*name;
     }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return names;
 }
-
-// Checks the boxes named in a comma-separated list; `nameOf(i)` is the name of box i. The
-// message for a name that is no box.
-template <std::size_t N, typename NameOf>
-std::optional<std::string> CheckBoxes(std::string_view list, std::array<bool, N>& boxes,
-                                      NameOf nameOf, std::string_view what) {
-    while (true) {
-        const std::size_t comma = list.find(',');
-        const std::string_view item = Trim(list.substr(0, comma));
-        if (!item.empty()) {
-            bool known = false;
-            for (std::size_t i = 0; i < N; ++i) {
-                if (EqualsNoCase(item, nameOf(i))) {
-                    boxes[i] = known = true;
-                }
-            }
-            if (!known) {
-                std::string choices;
-                for (std::size_t i = 0; i < N; ++i) {
-                    choices += i == 0 ? "" : ", ";
-                    choices += nameOf(i);
-                }
-                return "unknown " + std::string(what) + " '" + std::string(item) + "' (one of " +
-                       choices + ")";
-            }
-        }
-        if (comma == std::string_view::npos) {
-            return std::nullopt;
-        }
-        list.remove_prefix(comma + 1);
-    }
-}
+constexpr auto kZoneCaptions = BoxNames(kZoneBoxes, &ZoneBox::caption);
+constexpr auto kListedEngines = BoxNames(kListedBoxes, &ListedBox::engine);
 
 // A zone as given: ".com" or "com".
 std::string ZoneWithDot(std::string_view zone) {
@@ -119,14 +83,14 @@ std::optional<std::string> ReadChoices(const CliArgs& args, FilterChoices& choic
             }
             rest.remove_prefix(comma + 1);
         }
-        const auto caption = [](std::size_t i) { return kZoneBoxes[i].caption; };
-        if (auto message = CheckBoxes(dotted, choices.zones, caption, "zone")) {
+        if (auto message =
+                CheckNameList(dotted, kZoneCaptions, choices.zones, "zone", EmptyItem::Skipped)) {
             return message;
         }
     }
     if (const auto listed = args.Value("listed")) {
-        const auto engine = [](std::size_t i) { return kListedBoxes[i].engine; };
-        if (auto message = CheckBoxes(*listed, choices.listed, engine, "engine")) {
+        if (auto message = CheckNameList(*listed, kListedEngines, choices.listed, "engine",
+                                         EmptyItem::Skipped)) {
             return message;
         }
     }
@@ -137,10 +101,9 @@ std::optional<std::string> ReadChoices(const CliArgs& args, FilterChoices& choic
         }
         choices.states = StatesFromMask(bits);
     }
-    if (const auto days = args.Value("expire-more-than")) {
-        if (auto message = CheckInteger(*days, 0, kMaxExpireDays, choices.expireMoreThan)) {
-            return message;
-        }
+    if (auto message = CheckIntegerOption(args, "expire-more-than", 0, kMaxExpireDays,
+                                          choices.expireMoreThan)) {
+        return message;
     }
     for (const TextRule& rule : kTextRules) {
         const std::string text = args.ValueOr(rule.option, "");
@@ -162,11 +125,11 @@ bool HasRuleOption(const CliArgs& args) {
 }
 
 int RunFilter(CliSession& session, const CliArgs& args) {
-    if (!args.Positional().empty()) {
-        return session.Usage("unexpected argument " + args.Positional().front());
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
+        return rc;
     }
-    if (args.Has("save") && args.Has("load")) {
-        return session.Usage("--save and --load cannot be used together");
+    if (const auto message = CheckNotBoth(args, "save", "load")) {
+        return session.Usage(*message);
     }
     if (args.Has("load") && HasRuleOption(args)) {
         return session.Usage("--load runs the saved rules as they are: give no other rule");
@@ -217,8 +180,7 @@ int RunFilter(CliSession& session, const CliArgs& args) {
                                 " --query-listed T)");
         }
     }
-    session.Doc().StartFilter(std::move(filter));
-    return session.WaitForBatch();
+    return RunBatch(session, [&filter](CVexmoorDoc& doc) { doc.StartFilter(std::move(filter)); });
 }
 
 const auto kCommands = std::to_array<CliCommand>({

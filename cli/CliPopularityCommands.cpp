@@ -3,16 +3,14 @@
 // window runs and waits for its batch.
 #include "cli/CliCheckCommands.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/StJob.h"
-#include "app/FieldChecks.h"
+#include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 
 namespace {
@@ -23,66 +21,22 @@ constexpr std::array<std::string_view, 10> kPopularityEngines{
     "MSN",       "Google", "AOL",   "Altavista", "Hotbot",
     "AllTheWeb", "Alexa",  "Yahoo", "DMOZ",      "LookSmart"};
 // The boxes the page has checked when it opens.
-constexpr std::array<std::string_view, 4> kDefaultEngines{"MSN", "Google", "AllTheWeb", "Yahoo"};
+constexpr std::string_view kDefaultEngines = "MSN,Google,AllTheWeb,Yahoo";
 
 constexpr int kMinThreshold = 1;
 constexpr int kMaxThreshold = 2000000000;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-int NoPositional(CliSession& session, const CliArgs& args) {
-    if (!args.Positional().empty()) {
-        return session.Usage("unexpected argument " + args.Positional().front());
-    }
-    return kExitOk;
-}
 
 // The checked engines from --engines (names in any case, separated by ","; "" or "none" for
 // no engine), in the page's order. A message for an unknown name.
 std::optional<std::string> ParseEngines(std::string_view list, std::vector<std::string>& engines) {
     std::array<bool, kPopularityEngines.size()> checked{};
-    list = Trim(list);
-    if (!list.empty() && !EqualsNoCase(list, "none")) {
-        while (true) {
-            const auto comma = list.find(',');
-            const std::string_view name = Trim(list.substr(0, comma));
-            const auto known = std::find_if(kPopularityEngines.begin(), kPopularityEngines.end(),
-                                            [name](auto e) { return EqualsNoCase(name, e); });
-            if (known == kPopularityEngines.end()) {
-                std::string choices;
-                for (const std::string_view engine : kPopularityEngines) {
-                    choices += choices.empty() ? "" : ", ";
-                    choices += engine;
-                }
-                return "unknown engine '" + std::string(name) + "' (one of " + choices + ")";
-            }
-            checked[static_cast<std::size_t>(known - kPopularityEngines.begin())] = true;
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            list.remove_prefix(comma + 1);
+    if (!Trim(list).empty() && !EqualsNoCase(Trim(list), "none")) {
+        if (auto message =
+                CheckNameList(list, kPopularityEngines, checked, "engine", EmptyItem::Refused)) {
+            return message;
         }
     }
-    for (std::size_t i = 0; i < kPopularityEngines.size(); ++i) {
-        if (checked[i]) {
-            engines.emplace_back(kPopularityEngines[i]);
-        }
-    }
+    engines = CheckedNames(kPopularityEngines, checked);
     return std::nullopt;
 }
 
@@ -90,16 +44,12 @@ constexpr std::array<CliOption, 4> kPopularityOptions{
     {{"engines"}, {"scope"}, {"delete-below"}, {"backorder", false}}};
 
 int RunPopularity(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     std::vector<std::string> engines;
-    if (const auto list = args.Value("engines")) {
-        if (const auto message = ParseEngines(*list, engines)) {
-            return session.Usage(*message);
-        }
-    } else {
-        engines.assign(kDefaultEngines.begin(), kDefaultEngines.end());
+    if (const auto message = ParseEngines(args.ValueOr("engines", kDefaultEngines), engines)) {
+        return session.Usage(*message);
     }
     const std::string scopeText = args.ValueOr("scope", "all");
     PopularityScope scope = PopularityScope::All;
@@ -109,13 +59,11 @@ int RunPopularity(CliSession& session, const CliArgs& args) {
         return session.Usage("--scope must be all or not-analyzed");
     }
     int threshold = 0;
-    const bool deleteBelow = args.Has("delete-below");
-    if (deleteBelow) {
-        if (const auto message = CheckInteger(*args.Value("delete-below"), kMinThreshold,
-                                              kMaxThreshold, threshold)) {
-            return session.Usage(*message);
-        }
+    if (const auto message =
+            CheckIntegerOption(args, "delete-below", kMinThreshold, kMaxThreshold, threshold)) {
+        return session.Usage(*message);
     }
+    const bool deleteBelow = args.Has("delete-below");
     const bool backorder = args.Has("backorder");
     if (engines.empty()) {
         if (!deleteBelow && !backorder) {
@@ -143,21 +91,19 @@ int RunPopularity(CliSession& session, const CliArgs& args) {
     record->nDeleteLess = deleteBelow ? threshold : 1;
     record->bSnapNames = backorder ? 1 : 0;
     record->bSnapCheckOnly = 0;
-    session.Doc().StartPopularity(std::move(record), scope);
-    return session.WaitForBatch();
+    return RunBatch(session, [&record, scope](CVexmoorDoc& doc) {
+        doc.StartPopularity(std::move(record), scope);
+    });
 }
 
 int RunBackorderCheckCommand(CliSession& session, const CliArgs& args) {
-    if (const int rc = NoPositional(session, args); rc != kExitOk) {
-        return rc;
-    }
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
     auto record = std::make_unique<StJob>();
     record->bSnapCheckOnly = 1;
-    session.Doc().StartBackorderCheck(std::move(record));
-    return session.WaitForBatch();
+    return RunBatch(session,
+                    [&record](CVexmoorDoc& doc) { doc.StartBackorderCheck(std::move(record)); });
 }
 
 const auto kPopularityCommands = std::to_array<CliCommand>({

@@ -112,6 +112,11 @@ TEST_F(CliFilter, SavedFiltersStoreThePageEncodingAndRunWhenLoaded) {
     EXPECT_EQ(Temp(), (std::vector<std::string>{"shop.com.au", "www.cars.com"}));
 }
 
+TEST_F(CliFilter, BoxListsPassOverEmptyItemsAndTheBlanksAroundNames) {
+    Ok({"filter", "--save", "lists", "--zones", " net , ,.ORG,", "--listed", ", alltheweb ,"});
+    EXPECT_EQ(Row("SELECT Zone, Listed FROM Filters WHERE Name='lists'"), "net,org,|32");
+}
+
 TEST_F(CliFilter, RulesRunAtOnceWithoutSaving) {
     Import({"www.cars.com", "www.carsales.com", "cars.net", "www.bikes.org"});
     EXPECT_EQ(Ok({"filter", "--remove-exactly", "www.cars", "--remove-not-end", ".com"}), "");

@@ -206,6 +206,35 @@ TEST_F(Cli, UsageErrorsExitTwoWithTheDialogsMessagesAndTouchNothing) {
     EXPECT_FALSE(fs::exists(dir.path() + "/data"));
 }
 
+TEST_F(Cli, NameListsTablesAndExclusiveOptionsAreCheckedAlikeByEveryCommand) {
+    const std::string engines =
+        "(one of MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, Alexa, Yahoo, DMOZ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        // An empty engine list, or an empty item in one, names no engine of the search page.
+        {{"find", "--keyword", "cars", "--engines", ""}, "unknown engine '' " + engines + ")"},
+        {{"find", "--keyword", "cars", "--engines", " msn ,"},
+         "unknown engine '' " + engines + ")"},
+        {{"popularity", "--engines", "MSN,,Google"},
+         "unknown engine '' " + engines + ", LookSmart)"},
+        {{"list", "--sort", "URL", "--asc", "--desc"}, "--asc and --desc cannot be used together"},
+        {{"delete", "--table", "other", "www.a.com"}, "--table must be Temp or Main"},
+        // The table in any case passes, so the missing domain is what is said.
+        {{"delete", "--table", "MAIN"}, "delete needs at least one domain"},
+    };
+    for (const Case& c : cases) {
+        const CliResult run = cli.Run(c.args);
+        SCOPED_TRACE(Describe(run));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("kestrova-cli: " + c.message + "\n", 0), 0u);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/data"));
+}
+
 TEST_F(Cli, FailuresExitOneWithOneLine) {
     const std::string notADatabase = dir.file("notes.mdb");
     WriteFile(notADatabase, "just some text, not a database\n");
