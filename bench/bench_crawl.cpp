@@ -6,19 +6,17 @@
 #include <httplib.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
+#include "ScratchInstallFolder.h"
 #include "app/CVexmoorDoc.h"
-#include "app/InstallFolder.h"
-#include "app/Settings.h"
 #include "jobs/CInternetSession.h"
 
 namespace {
@@ -38,13 +36,11 @@ std::string HubPage() {
 
 // Answers every request, whatever host it names: the hub for www.hub.test, a small page
 // without links for every other host.
-class Web : public httplib::Server {
+class Web {
   public:
     Web() : hub_(HubPage()) {
-        new_task_queue = [] { return new httplib::ThreadPool(kCap + 8); };
-        set_keep_alive_timeout(1);
-        set_tcp_nodelay(true);
-        Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.set_keep_alive_timeout(1);
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             ++requests;
             if (req.target.find("www.hub.test") != std::string::npos) {
                 res.set_content(hub_, "text/html");
@@ -52,24 +48,15 @@ class Web : public httplib::Server {
                 res.set_content("<html><body><p>nothing here</p></body></html>", "text/html");
             }
         });
-        port_ = bind_to_any_port("127.0.0.1");
-        ::listen(svr_sock_, 256);
-        thread_ = std::thread([this] { listen_after_bind(); });
-        while (!is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
-    ~Web() {
-        stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
+    bool Start() { return server_.Start(); }
+    const bench::BenchServer& Server() const { return server_; }
     std::atomic<int> requests{0};
 
   private:
     std::string hub_;
-    std::thread thread_;
-    int port_ = -1;
+    // Last: stopped before what its answers use goes.
+    bench::BenchServer server_{kCap + 8, 256};
 };
 
 using bench::PeakKilobytes;
@@ -114,23 +101,19 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    char folder[] = "/tmp/kestrova-bench-crawl-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    const bench::ScratchInstallFolder folder("crawl", kCap);
+    if (!folder.Error().empty()) {
+        std::fprintf(stderr, "%s\n", folder.Error().c_str());
         return 1;
     }
-    std::string error;
-    if (!PrepareInstallFolder(folder, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    g_strInstallPath = folder;
-    SetSettingThreads(kCap);
-    SetSettingTimeout(10);
     InitInternet();
     {
         Web web;
-        setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(web.port())).c_str(), 1);
+        if (!web.Start()) {
+            std::fprintf(stderr, "cannot start the local server\n");
+            return 1;
+        }
+        setenv("http_proxy", web.Server().Origin().c_str(), 1);
         unsetenv("no_proxy");
         unsetenv("NO_PROXY");
         CVexmoorDoc doc(nullptr);
@@ -142,7 +125,5 @@ int main(int argc, char** argv) {
         g_doc = nullptr;
         g_web = nullptr;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

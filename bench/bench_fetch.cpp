@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
 #include "jobs/CInternetSession.h"
 
@@ -27,30 +26,11 @@ constexpr int kPages = 2000;
 constexpr int kThreads = 20;
 constexpr auto kAnswerDelay = std::chrono::milliseconds(20);
 
-// The server library listens with a backlog of 5: twenty clients connecting at once overflow
-// it, and each dropped connection attempt costs a one-second retransmission. Listening again
-// on the bound socket raises the backlog.
-class WideServer : public httplib::Server {
-  public:
-    int BindLoopback() {
-        const int port = bind_to_any_port("127.0.0.1");
-        if (port > 0) {
-            ::listen(svr_sock_, 128);
-        }
-        return port;
-    }
-};
-
 class SlowSite {
   public:
     SlowSite() {
-        // Every client connection stays open and holds a worker for the whole run.
-        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.set_keep_alive_max_count(100000);
         server_.set_keep_alive_timeout(5);
-        // Headers and body leave in separate writes; without this each answer waits for the
-        // client's delayed acknowledgement.
-        server_.set_tcp_nodelay(true);
         std::string page = "<html>\r\n<head><title>A small page</title></head>\r\n<body>\r\n";
         for (int i = 0; i < 8; ++i) {
             page +=
@@ -65,26 +45,17 @@ class SlowSite {
         server_.Get("/now/(\\d+)", [page](const httplib::Request&, httplib::Response& res) {
             res.set_content(page, "text/html");
         });
-        port_ = server_.BindLoopback();
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
-    ~SlowSite() {
-        server_.stop();
-        thread_.join();
-    }
+    bool Start() { return server_.Start(); }
     // kind: "p" (answered after kAnswerDelay) or "now".
     std::string Url(const char* kind, int page) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + kind + "/" +
-               std::to_string(page);
+        return server_.Origin() + "/" + kind + "/" + std::to_string(page);
     }
 
   private:
-    WideServer server_;
-    std::thread thread_;
-    int port_ = -1;
+    // Every client connection stays open and holds a worker for the whole run; twenty of them
+    // connect at once.
+    bench::BenchServer server_{64, 128};
 };
 
 SlowSite* g_site = nullptr;
@@ -148,23 +119,7 @@ void BM_CurlParallel(benchmark::State& state) {
     for (int page = 0; page < kPages; ++page) {
         urls.push_back(g_site->Url("p", page));
     }
-    const bench::CurlParallelRun curl(urls, kThreads);
-    if (!curl.Error().empty()) {
-        state.SkipWithError(curl.Error().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool fetched = curl.Run();
-        g_curlSeconds.push_back(Seconds(start));
-        if (!fetched) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    }
-    state.counters["pages/s"] =
-        benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    bench::TimeCurlRuns(state, urls, kThreads, "pages/s", g_curlSeconds);
 }
 
 // One batch per run; runs are repeated and the two kinds interleaved (main), so that a change
@@ -182,19 +137,14 @@ using bench::Median;
 
 int main(int argc, char** argv) {
     InitInternet();
-    // Defaults that the command line can override (a later flag wins).
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::InitializeRepeatedInterleaved(argc, argv)) {
         return 1;
     }
     SlowSite site;
+    if (!site.Start()) {
+        std::fprintf(stderr, "cannot start the local server\n");
+        return 1;
+    }
     g_site = &site;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,71 +3,26 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "ScratchDatabase.h"
 #include "db/CDomainDatabase.h"
 #include "db/DbResult.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRows = 100000;
 
-// A private copy of the template database; removed at the end.
-class ScratchDatabase {
-  public:
-    ScratchDatabase() {
-        std::string dir = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) {
-            error_ = "cannot create a temporary folder";
-            return;
-        }
-        dir_ = dir;
-        path_ = (dir_ / "Vexmoor.mdb").string();
-        std::error_code ec;
-        fs::copy_file(KESTROVA_TEMPLATE_DB, path_, ec);
-        if (ec) {
-            error_ = "cannot copy the template database: " + ec.message();
-        }
-    }
-    ~ScratchDatabase() {
-        std::error_code ec;
-        if (!dir_.empty()) {
-            fs::remove_all(dir_, ec);
-        }
-    }
-    ScratchDatabase(const ScratchDatabase&) = delete;
-    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
-
-    const std::string& Path() const { return path_; }
-    const std::string& Error() const { return error_; }
-
-  private:
-    fs::path dir_;
-    std::string path_;
-    std::string error_;
-};
-
-// Fills Temp with kRows rows in one transaction: a third unmeasured (every count -1), the
-// rest with counts; some registration flags known, an expiry date on every third row,
-// monitoring on every fifth, a note on every seventh. An empty text when it worked.
-std::string FillTemp(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return "cannot open the copy";
-    }
+// Inserts kRows rows into Temp: a third unmeasured (every count -1), the rest with counts; some
+// registration flags known, an expiry date on every third row, monitoring on every fifth, a
+// note on every seventh. False on an error.
+bool InsertTempRows(sqlite3* db) {
     sqlite3_stmt* insert = nullptr;
     bool ok =
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db,
                            "INSERT INTO Temp (URL, MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, "
                            "Alexa, Total, Yahoo, DMOZ, LookSmart, RegAvailable, ExpiryDate, "
@@ -108,18 +63,12 @@ std::string FillTemp(const std::string& path) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    std::string error = ok ? "" : std::string("cannot fill the copy: ") + sqlite3_errmsg(db);
-    sqlite3_close_v2(db);
-    return error;
+    return ok;
 }
 
 void BM_FillGrid(benchmark::State& state) {
-    ScratchDatabase scratch;
-    std::string error = scratch.Error();
-    if (error.empty()) {
-        error = FillTemp(scratch.Path());
-    }
+    const bench::ScratchDatabase scratch;
+    const std::string error = scratch.Fill(InsertTempRows);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;

@@ -5,18 +5,14 @@
 // timed region.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "ScratchDatabase.h"
 #include "db/CDomainDatabase.h"
 #include "db/DbResult.h"
 #include "db/FilterRules.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,28 +23,18 @@ constexpr int kRows = 100000;
 class FilterDatabase {
   public:
     FilterDatabase() : m_db(nullptr) {
-        std::string dir = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) {
-            m_error = "cannot create a temporary folder";
+        if (!m_scratch.Error().empty()) {
+            m_error = m_scratch.Error();
             return;
         }
-        m_dir = dir;
-        const std::string path = (m_dir / "Vexmoor.mdb").string();
-        std::error_code ec;
-        fs::copy_file(KESTROVA_TEMPLATE_DB, path, ec);
-        if (ec || m_db.OpenDatabase(path) == DBR_OPEN_FAILED) {
+        if (m_db.OpenDatabase(m_scratch.Path()) == DBR_OPEN_FAILED) {
             m_error = "cannot open a copy of the template database";
             return;
         }
         Fill();
     }
-    ~FilterDatabase() {
-        m_db.CloseDatabase();
-        std::error_code ec;
-        if (!m_dir.empty()) {
-            fs::remove_all(m_dir, ec);
-        }
-    }
+    // Closed before the copy goes.
+    ~FilterDatabase() { m_db.CloseDatabase(); }
     FilterDatabase(const FilterDatabase&) = delete;
     FilterDatabase& operator=(const FilterDatabase&) = delete;
 
@@ -86,7 +72,7 @@ class FilterDatabase {
         }
     }
 
-    fs::path m_dir;
+    bench::ScratchDatabase m_scratch;
     CDomainDatabase m_db;
     std::string m_error;
 };

@@ -7,23 +7,19 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <numeric>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "ScratchDatabase.h"
 #include "db/CDomainDatabase.h"
 #include "db/DbResult.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,71 +56,24 @@ const Domains& TestDomains() {
     return domains;
 }
 
-// A private copy of the template database, filled with the stored rows; removed at the end.
-class ScratchDatabase {
-  public:
-    ScratchDatabase() {
-        std::string dir = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) {
-            error_ = "cannot create a temporary folder";
-            return;
+// Inserts the stored rows into Main and Temp, one prepared insert per table. False on an error.
+bool InsertStoredRows(sqlite3* db) {
+    bool ok = true;
+    for (const char* table : {"Main", "Temp"}) {
+        const std::string sql = std::string("INSERT INTO ") + table + " (URL) VALUES(?1)";
+        sqlite3_stmt* insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+        const auto& names = table[0] == 'M' ? TestDomains().main : TestDomains().temp;
+        for (std::size_t i = 0; ok && i < names.size(); ++i) {
+            sqlite3_bind_text(insert, 1, names[i].data(), static_cast<int>(names[i].size()),
+                              SQLITE_STATIC);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
         }
-        dir_ = dir;
-        path_ = (dir_ / "Vexmoor.mdb").string();
-        std::error_code ec;
-        fs::copy_file(KESTROVA_TEMPLATE_DB, path_, ec);
-        if (ec) {
-            error_ = "cannot copy the template database: " + ec.message();
-            return;
-        }
-        Fill();
+        sqlite3_finalize(insert);
     }
-    ~ScratchDatabase() {
-        std::error_code ec;
-        if (!dir_.empty()) {
-            fs::remove_all(dir_, ec);
-        }
-    }
-    ScratchDatabase(const ScratchDatabase&) = delete;
-    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
-
-    const std::string& Path() const { return path_; }
-    const std::string& Error() const { return error_; }
-
-  private:
-    // One prepared insert per table, all in one transaction.
-    void Fill() {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            error_ = "cannot open the copy";
-            sqlite3_close_v2(db);
-            return;
-        }
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const char* table : {"Main", "Temp"}) {
-            const std::string sql = std::string("INSERT INTO ") + table + " (URL) VALUES(?1)";
-            sqlite3_stmt* insert = nullptr;
-            ok = ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) == SQLITE_OK;
-            const auto& names = table[0] == 'M' ? TestDomains().main : TestDomains().temp;
-            for (std::size_t i = 0; ok && i < names.size(); ++i) {
-                sqlite3_bind_text(insert, 1, names[i].data(), static_cast<int>(names[i].size()),
-                                  SQLITE_STATIC);
-                ok = sqlite3_step(insert) == SQLITE_DONE;
-                sqlite3_reset(insert);
-            }
-            sqlite3_finalize(insert);
-        }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok) {
-            error_ = std::string("cannot fill the copy: ") + sqlite3_errmsg(db);
-        }
-        sqlite3_close_v2(db);
-    }
-
-    fs::path dir_;
-    std::string path_;
-    std::string error_;
-};
+    return ok;
+}
 
 // Mean seconds of one raw insert pass with the existence checks, by page cache size, for the
 // flush's ratio.
@@ -245,9 +194,10 @@ std::string CachePragma(std::int64_t kib) {
 
 // state.range(0): the page cache size in KiB, 0 for SQLite's default.
 void RawInsert(benchmark::State& state, Checks checks) {
-    ScratchDatabase scratch;
-    if (!scratch.Error().empty()) {
-        state.SkipWithError(scratch.Error().c_str());
+    const bench::ScratchDatabase scratch;
+    const std::string error = scratch.Fill(InsertStoredRows);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     sqlite3* db = OpenRaw(scratch.Path());
@@ -298,9 +248,10 @@ void BM_RawInsertUnchecked(benchmark::State& state) {
 // state.range(0): 0 flushes through the database as OpenDatabase leaves it; N > 0 first sets
 // the connection's page cache to N KiB, to show what the cache size costs the flush.
 void BM_FlushStrStack(benchmark::State& state) {
-    ScratchDatabase scratch;
-    if (!scratch.Error().empty()) {
-        state.SkipWithError(scratch.Error().c_str());
+    const bench::ScratchDatabase scratch;
+    const std::string error = scratch.Fill(InsertStoredRows);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     CDomainDatabase database(nullptr);
@@ -358,37 +309,24 @@ void BM_FlushStrStack(benchmark::State& state) {
     }
 }
 
+// Every benchmark runs with the page cache in KiB as its argument (0 = SQLite's default of
+// 2 MiB).
+void CacheSizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("cache_kib")
+        ->Arg(0)
+        ->Arg(65536)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseRealTime();
+}
+
 }  // namespace
 
 // The raw baselines run first, so that the flush can report its ratio to the checked one with
-// the same cache size. Argument: page cache KiB (0 = SQLite's default of 2 MiB).
-BENCHMARK(BM_RawInsertChecked)
-    ->ArgName("cache_kib")
-    ->Arg(0)
-    ->Arg(65536)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK(BM_RawInsertCheckedUrlOrder)
-    ->ArgName("cache_kib")
-    ->Arg(0)
-    ->Arg(65536)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK(BM_RawInsertUnchecked)
-    ->ArgName("cache_kib")
-    ->Arg(0)
-    ->Arg(65536)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK(BM_FlushStrStack)
-    ->ArgName("cache_kib")
-    ->Arg(0)
-    ->Arg(65536)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+// the same cache size.
+BENCHMARK(BM_RawInsertChecked)->Apply(CacheSizes);
+BENCHMARK(BM_RawInsertCheckedUrlOrder)->Apply(CacheSizes);
+BENCHMARK(BM_RawInsertUnchecked)->Apply(CacheSizes);
+BENCHMARK(BM_FlushStrStack)->Apply(CacheSizes);
 
 BENCHMARK_MAIN();

@@ -6,18 +6,16 @@
 #include <httplib.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
+#include "ScratchInstallFolder.h"
 #include "app/CVexmoorDoc.h"
-#include "app/InstallFolder.h"
-#include "app/Settings.h"
 #include "jobs/CInternetSession.h"
 
 namespace {
@@ -26,14 +24,12 @@ constexpr int kRows = 10000;
 constexpr int kThreads = 100;
 
 // The engine's link-query page: the count is the row's number ("d<number>.com").
-class QuickEngine : public httplib::Server {
+class QuickEngine {
   public:
     QuickEngine() {
-        new_task_queue = [] { return new httplib::ThreadPool(kThreads + 16); };
-        set_keep_alive_max_count(1000000);
-        set_keep_alive_timeout(5);
-        set_tcp_nodelay(true);  // otherwise every answer waits for a delayed acknowledgement
-        Get("/link", [](const httplib::Request& req, httplib::Response& res) {
+        server_.set_keep_alive_max_count(1000000);
+        server_.set_keep_alive_timeout(5);
+        server_.Get("/link", [](const httplib::Request& req, httplib::Response& res) {
             std::string domain = req.get_param_value("q");
             const std::string number = domain.substr(1, domain.size() - 5);
             res.set_content(
@@ -41,23 +37,13 @@ class QuickEngine : public httplib::Server {
                     " pages</p>\r\n</body>\r\n</html>\r\n",
                 "text/html");
         });
-        port_ = bind_to_any_port("127.0.0.1");
-        // The library's backlog of 5 would drop most of a hundred simultaneous connects.
-        ::listen(svr_sock_, 256);
-        thread_ = std::thread([this] { listen_after_bind(); });
-        while (!is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
-    ~QuickEngine() {
-        stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
+    bool Start() { return server_.Start(); }
+    const bench::BenchServer& Server() const { return server_; }
 
   private:
-    std::thread thread_;
-    int port_ = -1;
+    // A hundred clients connecting at once, each keeping its connection.
+    bench::BenchServer server_{kThreads + 16, 256};
 };
 
 using bench::PeakKilobytes;
@@ -105,29 +91,24 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    char folder[] = "/tmp/kestrova-bench-monitor-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    const bench::ScratchInstallFolder folder("monitor", kThreads);
+    if (!folder.Error().empty()) {
+        std::fprintf(stderr, "%s\n", folder.Error().c_str());
         return 1;
     }
-    std::string error;
-    if (!PrepareInstallFolder(folder, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    g_strInstallPath = folder;
-    SetSettingThreads(kThreads);
-    SetSettingTimeout(10);
     InitInternet();
     {
         QuickEngine engine;
+        if (!engine.Start()) {
+            std::fprintf(stderr, "cannot start the local server\n");
+            return 1;
+        }
         CVexmoorDoc doc(nullptr);
         doc.OnNewDocument();
         CDomainDatabase& db = *doc.DomainDB();
-        db.ExecuteSQL(
-            "UPDATE [Engines] SET QueryLinkTo='http://127.0.0.1:" + std::to_string(engine.port()) +
-            "/link?q=!K', SearchFor='Results: ', SearchForNum=1, LinkToResPos=0 "
-            "WHERE Name='MSN'");
+        db.ExecuteSQL("UPDATE [Engines] SET QueryLinkTo='" + engine.Server().Origin() +
+                      "/link?q=!K', SearchFor='Results: ', SearchForNum=1, LinkToResPos=0 "
+                      "WHERE Name='MSN'");
         db.LoadEngines();
         db.ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                       std::to_string(kRows - 1) +
@@ -139,7 +120,5 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
         g_doc = nullptr;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

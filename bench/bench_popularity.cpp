@@ -8,23 +8,20 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
+#include "ScratchInstallFolder.h"
 #include "app/CVexmoorDoc.h"
-#include "app/InstallFolder.h"
-#include "app/Settings.h"
 #include "jobs/CInternetSession.h"
 
 namespace {
@@ -35,27 +32,12 @@ constexpr int kThreads = 20;
 constexpr auto kAnswerDelay = std::chrono::milliseconds(20);
 constexpr const char* kEngineNames[kEngines] = {"MSN", "Google", "AOL"};
 
-// The server library listens with a backlog of 5; twenty clients connecting at once would
-// overflow it. Listening again on the bound socket raises the backlog.
-class WideServer : public httplib::Server {
-  public:
-    int BindLoopback() {
-        const int port = bind_to_any_port("127.0.0.1");
-        if (port > 0) {
-            ::listen(svr_sock_, 128);
-        }
-        return port;
-    }
-};
-
 // Three engines on one host, each answering its link query with a count after 20 ms.
 class EngineSite {
   public:
     EngineSite() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.set_keep_alive_max_count(100000);
         server_.set_keep_alive_timeout(5);
-        server_.set_tcp_nodelay(true);
         const std::string page =
             "<html>\r\n<head><title>links</title></head>\r\n<body>\r\n"
             "<p>Results 1,234 pages link here</p>\r\n</body>\r\n</html>\r\n";
@@ -63,19 +45,10 @@ class EngineSite {
             std::this_thread::sleep_for(kAnswerDelay);
             res.set_content(page, "text/html");
         });
-        port_ = server_.BindLoopback();
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
-    ~EngineSite() {
-        server_.stop();
-        thread_.join();
-    }
+    bool Start() { return server_.Start(); }
     std::string Template(int engine) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/e" + std::to_string(engine) +
-               "?q=!K";
+        return server_.Origin() + "/e" + std::to_string(engine) + "?q=!K";
     }
     std::string Url(int engine, const std::string& domain) const {
         std::string url = Template(engine);
@@ -83,9 +56,9 @@ class EngineSite {
     }
 
   private:
-    WideServer server_;
-    std::thread thread_;
-    int port_ = -1;
+    // Every client connection stays open and holds a worker for the whole run; twenty of them
+    // connect at once.
+    bench::BenchServer server_{64, 128};
 };
 
 std::string Domain(int i) {
@@ -135,23 +108,7 @@ void BM_CurlParallel(benchmark::State& state) {
             urls.push_back(g_site->Url(engine, Domain(i)));
         }
     }
-    const bench::CurlParallelRun curl(urls, kThreads);
-    if (!curl.Error().empty()) {
-        state.SkipWithError(curl.Error().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool fetched = curl.Run();
-        g_curlSeconds.push_back(Seconds(start));
-        if (!fetched) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    }
-    state.counters["requests/s"] = benchmark::Counter(
-        static_cast<double>(kDomains) * kEngines * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    bench::TimeCurlRuns(state, urls, kThreads, "requests/s", g_curlSeconds);
 }
 
 // One batch per run; runs are repeated and the two kinds interleaved (main), so that a change
@@ -161,17 +118,9 @@ BENCHMARK(BM_CurlParallel)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilli
 
 using bench::Median;
 
-// An install folder of its own with one database: the three engines pointed at the site, the
-// domains in Temp, 20 threads.
-bool PrepareDocument(const std::string& folder, CVexmoorDoc& doc, const EngineSite& site) {
-    std::string error;
-    if (!PrepareInstallFolder(folder, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    g_strInstallPath = folder;
-    SetSettingThreads(kThreads);
-    SetSettingTimeout(10);
+// A new document in the install folder: the three engines pointed at the site, the domains in
+// Temp.
+bool PrepareDocument(CVexmoorDoc& doc, const EngineSite& site) {
     doc.OnNewDocument();
     CDomainDatabase& db = *doc.DomainDB();
     for (int engine = 1; engine <= kEngines; ++engine) {
@@ -195,42 +144,33 @@ int main(int argc, char** argv) {
         unsetenv(name);
     }
     InitInternet();
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::InitializeRepeatedInterleaved(argc, argv)) {
         return 1;
     }
 
-    char folderTemplate[] = "/tmp/kestrova-bench-popularity-XXXXXX";
-    const char* folder = ::mkdtemp(folderTemplate);
-    if (folder == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
-        return 1;
-    }
     int rc = 0;
     {
+        const bench::ScratchInstallFolder folder("popularity", kThreads);
         EngineSite site;
-        g_site = &site;
         CVexmoorDoc doc(nullptr);
-        g_doc = &doc;
-        if (PrepareDocument(folder, doc, site)) {
-            benchmark::RunSpecifiedBenchmarks();
-        } else {
+        if (!folder.Error().empty()) {
+            std::fprintf(stderr, "%s\n", folder.Error().c_str());
+            rc = 1;
+        } else if (!site.Start()) {
+            std::fprintf(stderr, "cannot start the local server\n");
+            rc = 1;
+        } else if (!PrepareDocument(doc, site)) {
             std::fprintf(stderr, "cannot prepare the database\n");
             rc = 1;
+        } else {
+            g_site = &site;
+            g_doc = &doc;
+            benchmark::RunSpecifiedBenchmarks();
+            g_doc = nullptr;
+            g_site = nullptr;
         }
-        g_doc = nullptr;
-        g_site = nullptr;
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 
     if (!g_jobSeconds.empty() && !g_curlSeconds.empty()) {
         const double requests = static_cast<double>(kDomains) * kEngines;
