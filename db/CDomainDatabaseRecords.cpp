@@ -8,6 +8,18 @@ std::string TableRef(std::string_view table) {
     return "[" + std::string(table) + "]";
 }
 
+// Binds the record's values to ?1 URL, ?2 ExpiryDate (when it has one), ?3 RegAvailable,
+// ?4 Monitoring and ?5 Notes, the numbering both statements below share.
+void BindRecord(SqliteStmt& statement, const StRecordEdit& record) {
+    statement.Bind(1, record.URL);
+    if (record.ExpiryDate) {
+        statement.Bind(2, *record.ExpiryDate);
+    }
+    statement.Bind(3, std::int64_t{record.RegAvailable ? 1 : 0});
+    statement.Bind(4, std::int64_t{record.Monitoring ? 1 : 0});
+    statement.Bind(5, record.Notes);
+}
+
 }  // namespace
 
 int CDomainDatabase::UpdateRecord(std::string_view table, std::string_view oldUrl,
@@ -22,13 +34,7 @@ int CDomainDatabase::UpdateRecord(std::string_view table, std::string_view oldUr
     if (!statement.ok()) {
         return DBR_DAO_ERROR;
     }
-    statement.Bind(1, record.URL);
-    if (record.ExpiryDate) {
-        statement.Bind(2, *record.ExpiryDate);
-    }
-    statement.Bind(3, std::int64_t {record.RegAvailable ? 1 : 0});
-    statement.Bind(4, std::int64_t {record.Monitoring ? 1 : 0});
-    statement.Bind(5, record.Notes);
+    BindRecord(statement, record);
     statement.Bind(6, oldUrl);
     return statement.Run() ? DBR_OK : DBR_DAO_ERROR;
 }
@@ -46,12 +52,6 @@ int CDomainDatabase::InsertRecord(std::string_view table, const StRecordEdit& re
     if (!statement.ok()) {
         return DBR_DAO_ERROR;
     }
-    statement.Bind(1, record.URL);
-    if (record.ExpiryDate) {
-        statement.Bind(2, *record.ExpiryDate);
-    }
-    statement.Bind(3, std::int64_t {record.RegAvailable ? 1 : 0});
-    statement.Bind(4, std::int64_t {record.Monitoring ? 1 : 0});
-    statement.Bind(5, record.Notes);
+    BindRecord(statement, record);
     return statement.Run() ? DBR_OK : DBR_DAO_ERROR;
 }
