@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/MessageBox.h"
+#include "ui/PageFields.h"
 
 AskNameDialog::AskNameDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Please enter name"));
@@ -30,12 +30,7 @@ QString AskNameDialog::Name() const {
 }
 
 void AskNameDialog::accept() {
-    if (Name().toUcs4().size() > kMaxName) {
-        MessageBox::Show(this,
-                         QStringLiteral("Please enter no more than %1 characters.").arg(kMaxName),
-                         QMessageBox::Ok, QMessageBox::Warning);
-        m_pName->setFocus(Qt::OtherFocusReason);
-        m_pName->selectAll();
+    if (!ReadTextField(m_pName, kMaxName)) {
         return;
     }
     QDialog::accept();

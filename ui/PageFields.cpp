@@ -28,10 +28,17 @@ std::optional<int> ReadIntegerField(QLineEdit* field, int min, int max) {
 
 std::optional<QString> ReadTextField(QLineEdit* field, int limit) {
     const QString text = field->text();
-    const QByteArray bytes = text.toUtf8();
-    if (const auto message = CheckLength(std::string_view(bytes.data(), bytes.size()), limit)) {
-        Refuse(field, QString::fromStdString(*message));
+    if (const auto message = TooLongMessage(text, limit)) {
+        Refuse(field, *message);
         return std::nullopt;
     }
     return text;
+}
+
+std::optional<QString> TooLongMessage(const QString& text, int limit) {
+    const QByteArray bytes = text.toUtf8();
+    if (const auto message = CheckLength(std::string_view(bytes.data(), bytes.size()), limit)) {
+        return QString::fromStdString(*message);
+    }
+    return std::nullopt;
 }

@@ -11,16 +11,12 @@
 #include <QVBoxLayout>
 
 #include "ui/MessageBox.h"
+#include "ui/PageFields.h"
 
 namespace {
 
-const QString kTooLong = QStringLiteral("Please enter no more than %1 characters.");
 const QString kNotADate =
     QStringLiteral("Please enter the expiry date as MM/DD/YY, MM/DD/YYYY or YYYY-MM-DD.");
-
-qsizetype CharacterCount(const QString& text) {
-    return text.toUcs4().size();
-}
 
 ::CalendarDate ToCalendarDate(const QDate& date) {
     return {date.year(), date.month(), date.day()};
@@ -152,13 +148,13 @@ void RecordDialog::Refuse(QWidget* field, const QString& message) {
 }
 
 void RecordDialog::accept() {
-    if (CharacterCount(Notes()) > kMaxNotes) {
-        Refuse(m_pNotes, kTooLong.arg(kMaxNotes));
+    if (const auto message = TooLongMessage(Notes(), kMaxNotes)) {
+        Refuse(m_pNotes, *message);
         return;
     }
     const QString typed = TypedDate();
-    if (CharacterCount(typed) > kMaxTypedDate) {
-        Refuse(m_pTypedDate, kTooLong.arg(kMaxTypedDate));
+    if (const auto message = TooLongMessage(typed, kMaxTypedDate)) {
+        Refuse(m_pTypedDate, *message);
         return;
     }
     // A typed date that is not one would be stored as text no date rule can read.
@@ -169,8 +165,8 @@ void RecordDialog::accept() {
         Refuse(m_pTypedDate, kNotADate);
         return;
     }
-    if (CharacterCount(Url()) > kMaxUrl) {
-        Refuse(m_pUrl, kTooLong.arg(kMaxUrl));
+    if (const auto message = TooLongMessage(Url(), kMaxUrl)) {
+        Refuse(m_pUrl, *message);
         return;
     }
     m_expiry = expiry;
