@@ -31,6 +31,9 @@ case "${1:-}" in
     *) SECONDS_PER_TARGET="$1" ;;
 esac
 
+# clang and its fuzzer and sanitizer runtimes (the runtimes are only a recommendation of clang).
+"$ROOT/scripts/install-packages.sh" clang-14 libclang-rt-14-dev
+
 CXX_BIN="${CXX:-}"
 if [[ -z "$CXX_BIN" || "$CXX_BIN" != *clang* ]]; then
     CXX_BIN=""
