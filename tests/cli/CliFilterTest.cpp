@@ -2,48 +2,20 @@
 // and the site-state test against a fake web on 127.0.0.1.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliFixture.h"
+#include "CliTestText.h"
 #include "FakeServer.h"
-#include "TempDir.h"
+#include "SqlRows.h"
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream in(text);
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string Show(const CliResult& run) {
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
-}
-
-}  // namespace
-
-class CliFilter : public ::testing::Test {
+class CliFilter : public CliFixture {
   protected:
-    std::string Database() const { return dir.path() + "/data/Kestrova/DB/Vexmoor.mdb"; }
-
-    std::string Ok(const std::vector<std::string>& args) {
-        const CliResult run = cli.Run(args);
-        EXPECT_EQ(run.exitCode, 0) << Show(run);
-        return run.out;
-    }
-
     // Temp holds these domains (after whatever it held).
     void Import(const std::vector<std::string>& domains) {
         const std::string file = dir.file("domains.txt");
@@ -57,7 +29,7 @@ class CliFilter : public ::testing::Test {
 
     // The domains of Temp, in ascending order.
     std::vector<std::string> Temp() {
-        const std::vector<std::string> lines = Lines(Ok({"list", "--sort", "URL", "--asc"}));
+        const std::vector<std::string> lines = Split(Ok({"list", "--sort", "URL", "--asc"}), '\n');
         std::vector<std::string> urls;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             urls.push_back(lines[i].substr(0, lines[i].find('\t')));
@@ -65,28 +37,11 @@ class CliFilter : public ::testing::Test {
         return urls;
     }
 
-    // The values of one row of a query on the database file, joined by "|".
+    // The values of the first row of a query on the database file, joined by "|".
     std::string Row(const std::string& sql) {
-        sqlite3* db = nullptr;
-        std::string row;
-        if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                    const auto* text = sqlite3_column_text(statement, c);
-                    row += (c == 0 ? "" : "|") +
-                           std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return row;
+        const std::vector<std::string> rows = SqlRows(Database(), sql);
+        return rows.empty() ? std::string() : rows.front();
     }
-
-    TempDir dir;
-    CliProcess cli{dir.path()};
 };
 
 TEST_F(CliFilter, SavedFiltersStoreThePageEncodingAndRunWhenLoaded) {
@@ -158,7 +113,7 @@ TEST_F(CliFilter, FieldsThatFailTheirCheckStopTheCommandAndTouchNothing) {
         std::vector<std::string> args{"filter"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliResult run = cli.Run(args);
-        SCOPED_TRACE(Show(run));
+        SCOPED_TRACE(Describe(run));
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("kestrova-cli: " + c.message + "\n"), std::string::npos);
         EXPECT_EQ(run.out, "");
@@ -176,7 +131,7 @@ TEST_F(CliFilter, FieldsThatFailTheirCheckStopTheCommandAndTouchNothing) {
     };
     for (const auto& [args, line] : failures) {
         const CliResult run = cli.Run(args);
-        EXPECT_EQ(run.exitCode, 1) << Show(run);
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
         EXPECT_EQ(run.err, line);
     }
     EXPECT_EQ(Temp(), (std::vector<std::string>{"cars.net", "www.cars.com"}));
@@ -204,7 +159,7 @@ TEST_F(CliFilter, SiteStatesAreAskedOfTheWebAndTheBatchIsAwaited) {
     Import({"up.example.com", "gone.example.com"});
 
     const CliResult run = cli.Run({"filter", "--remove-status", "128"});  // URL ok
-    ASSERT_EQ(run.exitCode, 0) << Show(run);
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_NE(run.err.find(" Progress: "), std::string::npos);
     EXPECT_EQ(Temp(), (std::vector<std::string>{"gone.example.com"}));
     std::lock_guard lock(mutex);

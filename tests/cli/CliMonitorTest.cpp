@@ -2,43 +2,26 @@
 // fake web on 127.0.0.1 and a database the test fills directly.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliFixture.h"
+#include "CliTestText.h"
 #include "FakeServer.h"
-#include "TempDir.h"
+#include "FileText.h"
+#include "RequestTarget.h"
+#include "SqlRows.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string Describe(const CliResult& run) {
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
-}
-
-}  // namespace
-
-class CliMonitor : public ::testing::Test {
+class CliMonitor : public CliFixture {
   protected:
     void SetUp() override {
         web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            // Requests through the proxy carry the whole address.
-            const std::string target =
-                req.target.substr(req.target.rfind("http://", 0) == 0 ? 7 : 0);
+            const std::string target = RequestTarget(req);
             std::lock_guard lock(mutex);
             requests.push_back(target);
             const auto it = pages.find(target);
@@ -55,37 +38,8 @@ class CliMonitor : public ::testing::Test {
         Ok({"list"});
     }
 
-    std::string InstallFolder() const { return dir.path() + "/data/Kestrova"; }
-
-    std::string Ok(const std::vector<std::string>& args) {
-        const CliResult run = cli.Run(args);
-        EXPECT_EQ(run.exitCode, 0) << Describe(run);
-        return run.out;
-    }
-
-    // Runs statements on the install folder's database, or reads the first column of every
-    // row a query returns.
-    std::vector<std::string> Sql(const std::string& sql) {
-        std::vector<std::string> values;
-        sqlite3* db = nullptr;
-        const std::string path = InstallFolder() + "/DB/Vexmoor.mdb";
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const char* rest = sql.c_str();
-        while (db != nullptr && *rest != '\0') {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, rest, -1, &statement, &rest) != SQLITE_OK) {
-                ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-                break;
-            }
-            while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-                const auto* text = sqlite3_column_text(statement, 0);
-                values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return values;
-    }
+    // Runs statements on the install folder's database, or reads the rows a query returns.
+    std::vector<std::string> Sql(const std::string& sql) { return SqlRows(Database(), sql); }
 
     void Page(const std::string& target, const std::string& body) {
         std::lock_guard lock(mutex);
@@ -99,8 +53,6 @@ class CliMonitor : public ::testing::Test {
         return asked;
     }
 
-    TempDir dir;
-    CliProcess cli{dir.path()};
     std::mutex mutex;
     std::map<std::string, std::string> pages;
     std::vector<std::string> requests;

@@ -2,61 +2,30 @@
 // (engines) and a fake backorder service on 127.0.0.1.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliFixture.h"
+#include "CliTestText.h"
 #include "FakeServer.h"
-#include "TempDir.h"
-
-namespace {
+#include "RequestTarget.h"
+#include "SqlRows.h"
+#include "XmlElements.h"
 
 namespace fs = std::filesystem;
 
-std::string Describe(const CliResult& run) {
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-// The texts of every <tag ...>text</tag> of a request body.
-std::vector<std::string> Elements(const std::string& body, const std::string& tag) {
-    std::vector<std::string> texts;
-    const std::string open = "<" + tag + " ";
-    const std::string close = "</" + tag + ">";
-    for (auto at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
-        const auto start = body.find('>', at) + 1;
-        texts.push_back(body.substr(start, body.find(close, start) - start));
-    }
-    return texts;
-}
-
-}  // namespace
-
-class CliPopularity : public ::testing::Test {
+class CliPopularity : public CliFixture {
   protected:
     void SetUp() override {
         web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string target = req.target.rfind("http://", 0) == 0
-                                           ? req.target.substr(7)
-                                           : req.get_header_value("Host") + req.target;
+            const std::string target = RequestTarget(req);
             std::lock_guard lock(mutex);
             requests.push_back(target);
             const auto it = pages.find(target);
@@ -92,14 +61,6 @@ class CliPopularity : public ::testing::Test {
         cli.SetEnv("no_proxy=127.0.0.1");
     }
 
-    std::string InstallFolder() const { return dir.path() + "/data/Kestrova"; }
-
-    std::string Ok(const std::vector<std::string>& args) {
-        const CliResult run = cli.Run(args);
-        EXPECT_EQ(run.exitCode, 0) << Describe(run);
-        return run.out;
-    }
-
     void Page(const std::string& target, const std::string& body) {
         std::lock_guard lock(mutex);
         pages[target] = body;
@@ -131,25 +92,11 @@ class CliPopularity : public ::testing::Test {
 
     // SnapNamesReg of a row, read from the database file (no command shows it).
     long long SnapNamesReg(const std::string& domain) {
-        long long value = -99;
-        sqlite3* handle = nullptr;
-        const std::string path = InstallFolder() + "/DB/Vexmoor.mdb";
-        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT SnapNamesReg FROM Temp WHERE URL=?1", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, domain.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
-                value = sqlite3_column_int64(statement, 0);
-            }
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(handle);
-        return value;
+        const std::vector<std::string> values =
+            SqlRows(Database(), "SELECT SnapNamesReg FROM Temp WHERE URL=?1", {domain});
+        return values.empty() ? -99 : std::atoll(values.front().c_str());
     }
 
-    TempDir dir;
-    CliProcess cli{dir.path()};
     std::mutex mutex;
     std::map<std::string, std::string> pages;
     std::vector<std::string> requests;

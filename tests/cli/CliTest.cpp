@@ -10,13 +10,14 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliFixture.h"
+#include "CliTestText.h"
 #include "FakeServer.h"
-#include "TempDir.h"
+#include "FileText.h"
+#include "RequestTarget.h"
 
 namespace {
 
@@ -25,23 +26,6 @@ namespace fs = std::filesystem;
 const std::string kHeader =
     "URL\tMSN\tGoogle\tAOL\tAltavista\tHotbot\tAllTheWeb\tAlexa\tTotal\tYahoo\tDMOZ\tLookSmart\t"
     "RegAvailable\tExpiryDate\tMonitoring\tNotes";
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -64,24 +48,11 @@ std::string ResultPage(const std::vector<std::string>& links) {
     return page + "</body></html>\n";
 }
 
-std::string Describe(const CliResult& run) {
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
-}
-
 }  // namespace
 
-class Cli : public ::testing::Test {
+class Cli : public CliFixture {
   protected:
-    std::string InstallFolder() const { return dir.path() + "/data/Kestrova"; }
     std::string ConfigFile() const { return dir.path() + "/config/Harrowfield/Vexmoor.conf"; }
-
-    // Runs a command that must succeed; its stdout.
-    std::string Ok(const std::vector<std::string>& args) {
-        const CliResult run = cli.Run(args);
-        EXPECT_EQ(run.exitCode, 0) << Describe(run);
-        return run.out;
-    }
 
     // The domains of a table, by `list`, in ascending order.
     std::vector<std::string> Urls(const std::string& table) {
@@ -94,9 +65,6 @@ class Cli : public ::testing::Test {
         }
         return urls;
     }
-
-    TempDir dir;
-    CliProcess cli{dir.path()};
 };
 
 TEST_F(Cli, FirstRunLaysOutTheFolderAndListsAnEmptyTemp) {
@@ -307,12 +275,7 @@ class CliWithWeb : public Cli {
   protected:
     void SetUp() override {
         web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string target = req.target;
-            if (target.rfind("http://", 0) == 0) {
-                target = target.substr(7);
-            } else {
-                target = req.get_header_value("Host") + target;
-            }
+            const std::string target = RequestTarget(req);
             std::string body;
             {
                 std::lock_guard lock(mutex);

@@ -3,7 +3,6 @@
 // deleting and handing the available domains to the popularity threads.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +16,9 @@
 #include <utility>
 
 #include "JobsFixture.h"
+#include "SqlRows.h"
 #include "TempDir.h"
+#include "XmlElements.h"
 #include "app/Settings.h"
 #include "jobs/BackorderClient.h"
 
@@ -62,18 +63,6 @@ struct SoapCall {
     std::string version;
     httplib::Headers headers;
 };
-
-// The texts of every <tag ...>text</tag> of a request body.
-std::vector<std::string> Elements(const std::string& body, const std::string& tag) {
-    std::vector<std::string> texts;
-    const std::string open = "<" + tag + " ";
-    const std::string close = "</" + tag + ">";
-    for (auto at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
-        const auto start = body.find('>', at) + 1;
-        texts.push_back(body.substr(start, body.find(close, start) - start));
-    }
-    return texts;
-}
 
 struct SoapReply {
     int status = 200;
@@ -467,22 +456,12 @@ class BackorderJobs : public JobsFixture {
         doc->Handle1124();
     }
 
+    // A number of a row of Temp; -99 when there is no such row.
     long long Column(const std::string& domain, const std::string& column) {
-        long long value = -99;
-        sqlite3* handle = nullptr;
-        sqlite3_open_v2(doc->DomainDB()->DatabasePath().c_str(), &handle, SQLITE_OPEN_READONLY,
-                        nullptr);
-        sqlite3_stmt* statement = nullptr;
-        const std::string sql = "SELECT " + column + " FROM Temp WHERE URL=?1";
-        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, domain.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
-                value = sqlite3_column_int64(statement, 0);
-            }
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(handle);
-        return value;
+        const std::vector<std::string> values =
+            SqlRows(doc->DomainDB()->DatabasePath(), "SELECT " + column + " FROM Temp WHERE URL=?1",
+                    {domain});
+        return values.empty() ? -99 : std::atoll(values.front().c_str());
     }
 
     FakeBackorderService service;

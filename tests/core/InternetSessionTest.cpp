@@ -1,10 +1,6 @@
 #include "jobs/CInternetSession.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "support/FakeServer.h"
+#include "support/LocalPorts.h"
 #include "support/RawReplyServer.h"
 
 namespace {
@@ -28,19 +25,6 @@ std::string NumberedLines(int first, int last, std::string_view separator) {
         text += separator;
     }
     return text;
-}
-
-// A port on 127.0.0.1 that nothing listens on: bound, then released.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Sets or removes environment variables for one test and puts the old values back.

@@ -1,48 +1,24 @@
 // The registrar check asks a fake registrar on 127.0.0.1 about every domain of Temp and marks
 // RegAvailable from the answer.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileText.h"
 #include "JobsFixture.h"
+#include "LocalPorts.h"
 #include "RawReplyServer.h"
+#include "SqlRows.h"
 #include "app/Settings.h"
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on: bound, then released.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The registrar's answer for a name it offers: the name stands in the form's value.
 std::string OfferPage(const std::string& domain) {
@@ -74,22 +50,8 @@ class RegistrarJob : public JobsFixture {
     // "domain:RegAvailable" for every row of Temp, by domain (after the flush).
     std::vector<std::string> Marks() {
         doc->Handle1124();
-        std::vector<std::string> marks;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(doc->DomainDB()->DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_stmt* query = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT URL || ':' || RegAvailable FROM [Temp] ORDER BY URL",
-                                   -1, &query, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(query) == SQLITE_ROW) {
-                    marks.emplace_back(
-                        reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
-                }
-            }
-            sqlite3_finalize(query);
-        }
-        sqlite3_close(db);
-        return marks;
+        return SqlRows(doc->DomainDB()->DatabasePath(),
+                       "SELECT URL || ':' || RegAvailable FROM [Temp] ORDER BY URL");
     }
 
     // The highest percentage the progress showed.

@@ -36,6 +36,7 @@
 
 #include "CliChild.h"
 #include "FakeServer.h"
+#include "RequestTarget.h"
 #include "TempDir.h"
 #include "WalWatch.h"
 #include "db/CDomainDatabase.h"
@@ -304,10 +305,7 @@ class CrashSafety : public ::testing::Test {
   protected:
     void SetUp() override {
         web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string target = req.target;
-            if (target.rfind("http://", 0) == 0) {
-                target = target.substr(7);
-            }
+            const std::string target = RequestTarget(req);
             {
                 std::lock_guard lock(mutex);
                 requests.push_back(target);

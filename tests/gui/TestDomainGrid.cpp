@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "FakeServer.h"
-#include "GuiTestFolder.h"
+#include "GridRows.h"
 #include "ModalAnswer.h"
+#include "SeededInstall.h"
 #include "app/CVexmoorDoc.h"
-#include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
 #include "ui/Clipboard.h"
@@ -51,15 +51,6 @@ QString Cell(const DomainGrid* grid, int row, int column) {
     return QString::fromStdString(grid->Model()->CellText(row, column));
 }
 
-int RowOf(const DomainGrid* grid, const std::string& url) {
-    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
-        if (grid->Model()->CellText(row, 0) == url) {
-            return row;
-        }
-    }
-    return -1;
-}
-
 Strings Urls(const DomainGrid* grid) {
     Strings urls;
     for (int row = 0; row < grid->Model()->rowCount(); ++row) {
@@ -71,16 +62,6 @@ Strings Urls(const DomainGrid* grid) {
 QString CellOf(const DomainGrid* grid, const std::string& url, int column) {
     const int row = RowOf(grid, url);
     return row < 0 ? QStringLiteral("<no row>") : Cell(grid, row, column);
-}
-
-void Select(DomainGrid* grid, const Strings& urls) {
-    grid->clearSelection();
-    for (const std::string& url : urls) {
-        const int row = RowOf(grid, url);
-        QVERIFY2(row >= 0, url.c_str());
-        grid->selectionModel()->select(grid->Model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 }
 
 // Runs the command of the grid's right-click menu named `action`, as opened over `column`.
@@ -166,25 +147,14 @@ class TestDomainGrid : public QObject {
 void TestDomainGrid::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(MakeInstallFolder(m_dir->path()));
-    g_strInstallPath = m_dir->path().toStdString();
-    g_Settings = StSettings();
-    {
-        CDomainDatabase seed(nullptr);
-        QCOMPARE(seed.OpenDatabase(g_strInstallPath + "/DB/Vexmoor.mdb"), 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Temp] (URL, MSN, Total, RegAvailable, ExpiryDate, "
-                                 "Notes) VALUES ('plain.com', 3, 5, 1, '2004-03-07', 'first')"),
-                 0);
-        QCOMPARE(seed.ExecuteSQL(
-                     "INSERT INTO [Temp] (URL, Total, RegAvailable) VALUES ('second.net', 0, 0)"),
-                 0);
-        QCOMPARE(seed.ExecuteSQL(
-                     "INSERT INTO [Temp] (URL, Google, DMOZ) VALUES ('www.third.org', 7, 1)"),
-                 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Temp] (URL) VALUES ('www.shop.co.uk')"), 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"), 0);
-        seed.CloseDatabase();
-    }
+    QVERIFY(MakeSeededInstall(
+        m_dir->path(),
+        {"INSERT INTO [Temp] (URL, MSN, Total, RegAvailable, ExpiryDate, Notes) VALUES "
+         "('plain.com', 3, 5, 1, '2004-03-07', 'first')",
+         "INSERT INTO [Temp] (URL, Total, RegAvailable) VALUES ('second.net', 0, 0)",
+         "INSERT INTO [Temp] (URL, Google, DMOZ) VALUES ('www.third.org', 7, 1)",
+         "INSERT INTO [Temp] (URL) VALUES ('www.shop.co.uk')",
+         "INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"}));
 
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
@@ -330,7 +300,7 @@ void TestDomainGrid::menusOfferTheCommandsOfTheirTable() {
 }
 
 void TestDomainGrid::deleteRemovesTheSelectedRowsWithoutAsking() {
-    Select(m_eval, {"plain.com", "www.third.org"});
+    SelectRows(m_eval, {"plain.com", "www.third.org"});
     Trigger(m_eval, "actionDelete");
     QCOMPARE(Urls(m_eval), Strings({"second.net", "www.shop.co.uk"}));
     QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 2);
@@ -338,7 +308,7 @@ void TestDomainGrid::deleteRemovesTheSelectedRowsWithoutAsking() {
     QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
 
     // The Domain Monitoring grid deletes from its own table only.
-    Select(m_monitor, {"kept.org"});
+    SelectRows(m_monitor, {"kept.org"});
     Trigger(m_monitor, "actionDelete");
     QCOMPARE(m_monitor->Model()->rowCount(), 0);
     QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 2);
@@ -393,7 +363,7 @@ void TestDomainGrid::updateMeasuresTheSelectedDomainsAgain() {
         0);
     db->LoadEngines();
 
-    Select(m_eval, {"second.net", "www.shop.co.uk"});
+    SelectRows(m_eval, {"second.net", "www.shop.co.uk"});
     Trigger(m_eval, "actionUpdate");
     QTRY_COMPARE_WITH_TIMEOUT(CellOf(m_eval, "second.net", 1), QStringLiteral("42"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_doc->IsBusy(), false, 15000);
@@ -412,7 +382,7 @@ void TestDomainGrid::updateMeasuresTheSelectedDomainsAgain() {
 }
 
 void TestDomainGrid::editStoresTheRowAsTyped() {
-    Select(m_eval, {"www.third.org", "plain.com"});
+    SelectRows(m_eval, {"www.third.org", "plain.com"});
     AnswerNextDialog<RecordDialog>([](RecordDialog* dialog) {
         // Filled from the first selected row, from the top.
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Record"));
@@ -442,7 +412,7 @@ void TestDomainGrid::editStoresTheRowAsTyped() {
     QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 4);
 
     // Cancel changes nothing.
-    Select(m_eval, {url});
+    SelectRows(m_eval, {url});
     AnswerNextDialog<RecordDialog>([](RecordDialog* dialog) {
         Field<QLineEdit>(dialog, "urlEdit")->setText(QStringLiteral("other.com"));
         Field<QPushButton>(dialog, "cancelButton")->click();
@@ -482,7 +452,7 @@ void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar() {
     QFETCH(QDate, picked);
     QFETCH(QString, shown);
 
-    Select(m_eval, {url.toStdString()});
+    SelectRows(m_eval, {url.toStdString()});
     AnswerNextDialog<RecordDialog>([&](RecordDialog* dialog) {
         Field<QLineEdit>(dialog, "dateEdit")->setText(typed);
         if (picked.isValid()) {
@@ -496,7 +466,7 @@ void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar() {
 }
 
 void TestDomainGrid::editRefusesATypedTextThatIsNoDate() {
-    Select(m_eval, {"plain.com"});
+    SelectRows(m_eval, {"plain.com"});
     bool stayedOpen = false;
     AnswerNextDialog<RecordDialog>([&](RecordDialog* dialog) {
         auto* date = Field<QLineEdit>(dialog, "dateEdit");
@@ -577,7 +547,7 @@ void TestDomainGrid::newRefusesADomainOfEitherTable() {
 }
 
 void TestDomainGrid::returnUpMovesRowsBackToEvaluation() {
-    Select(m_monitor, {"kept.org"});
+    SelectRows(m_monitor, {"kept.org"});
     Trigger(m_monitor, "actionReturnUp");
     QTRY_COMPARE(m_monitor->Model()->rowCount(), 0);
     QTRY_VERIFY(RowOf(m_eval, "kept.org") >= 0);
@@ -624,7 +594,7 @@ void TestDomainGrid::pagesOpenAndNamesGoToTheClipboard() {
     QFETCH(QStringList, clipboard);
 
     // The first selected row from the top is the one used (www.shop.co.uk is the last row).
-    Select(m_eval, {"www.shop.co.uk", url.toStdString()});
+    SelectRows(m_eval, {"www.shop.co.uk", url.toStdString()});
     Trigger(m_eval, action.toLatin1().constData());
     QCOMPARE(m_opened, Strings({opened.toStdString()}));
     QCOMPARE(m_clipboard, clipboard);
@@ -652,7 +622,7 @@ void TestDomainGrid::viewSearchResultsGoesByTheColumn() {
     QFETCH(int, column);
     QFETCH(QStringList, opened);
     SetLinkQueries("http://links.test/");
-    Select(m_eval, {"www.third.org"});
+    SelectRows(m_eval, {"www.third.org"});
     Trigger(m_eval, "actionViewSearchResults", column);
     QStringList urls;
     for (const std::string& url : m_opened) {

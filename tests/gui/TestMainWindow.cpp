@@ -12,9 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "GuiTestFolder.h"
+#include "SeededInstall.h"
 #include "app/CVexmoorDoc.h"
-#include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
 #include "ui/DomainGrid.h"
@@ -74,18 +73,10 @@ class TestMainWindow : public QObject {
 void TestMainWindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(MakeInstallFolder(m_dir->path()));
-    g_strInstallPath = m_dir->path().toStdString();
-    g_Settings = StSettings();
-
-    {
-        CDomainDatabase seed(nullptr);
-        QCOMPARE(seed.OpenDatabase(g_strInstallPath + "/DB/Vexmoor.mdb"), 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Temp] (URL, MSN) VALUES ('plain.com', 3)"), 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Temp] (URL) VALUES ('second.net')"), 0);
-        QCOMPARE(seed.ExecuteSQL("INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"), 0);
-        seed.CloseDatabase();
-    }
+    QVERIFY(MakeSeededInstall(m_dir->path(),
+                              {"INSERT INTO [Temp] (URL, MSN) VALUES ('plain.com', 3)",
+                               "INSERT INTO [Temp] (URL) VALUES ('second.net')",
+                               "INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"}));
 
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());

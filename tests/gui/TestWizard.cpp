@@ -2,10 +2,6 @@
 // kept, the Find Domains page's defaults, checks and requests, and the Managing Domains
 // page's commands on the two grids.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +16,7 @@
 #include <chrono>
 #include <memory>
 
+#include "SilentListener.h"
 #include "WindowFixture.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
@@ -307,16 +304,9 @@ void TestWizard::addressCrawlStartsABatch() {
     // An address of five characters or more is a crawl whatever the keyword and engines say.
     // The address is a socket that listens but never answers, so the crawl is still waiting
     // for its first page when the test looks, however fast or slow the machine is.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    QVERIFY(listener >= 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
-    QVERIFY(::listen(listener, 4) == 0);
-    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-    const QString start = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+    const SilentListener listener;
+    QVERIFY(listener.port() > 0);
+    const QString start = QStringLiteral("127.0.0.1:%1").arg(listener.port());
 
     Type("startAddress", start);
     Type("keyword", QStringLiteral("ignored"));
@@ -328,9 +318,7 @@ void TestWizard::addressCrawlStartsABatch() {
     Click("findNow");
     QVERIFY(m_fixture->Doc().IsBusy());
     QCOMPARE(MessageBox::ShownCount(), shown);
-    const bool stopped = m_fixture->Doc().StopAndWait(std::chrono::milliseconds(kWaitMs));
-    ::close(listener);
-    QVERIFY(stopped);
+    QVERIFY(m_fixture->Doc().StopAndWait(std::chrono::milliseconds(kWaitMs)));
 }
 
 void TestWizard::downloadSendsTheFormValues() {

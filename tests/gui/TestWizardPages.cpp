@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FakeServer.h"
+#include "GridRows.h"
 #include "ModalAnswer.h"
 #include "WindowFixture.h"
 #include "db/CDomainDatabase.h"
@@ -53,15 +54,6 @@ QLineEdit* Edit(QWidget* page, const char* name) {
 
 void Click(QWidget* page, const char* name) {
     Child<QPushButton>(page, QString::fromLatin1(name))->click();
-}
-
-int RowOf(const DomainGrid* grid, const std::string& url) {
-    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
-        if (grid->Model()->CellText(row, 0) == url) {
-            return row;
-        }
-    }
-    return -1;
 }
 
 }  // namespace
@@ -140,14 +132,7 @@ Urls TestWizardPages::TempUrls() const {
 }
 
 void TestWizardPages::Select(const Urls& urls) {
-    DomainGrid* grid = m_fixture->Window().EvaluationGrid();
-    grid->clearSelection();
-    for (const std::string& url : urls) {
-        const int row = RowOf(grid, url);
-        QVERIFY2(row >= 0, url.c_str());
-        grid->selectionModel()->select(grid->Model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    SelectRows(m_fixture->Window().EvaluationGrid(), {urls.begin(), urls.end()});
 }
 
 // ---------------------------------------------------------------- the filter page

@@ -4,9 +4,7 @@
 #include <QTest>
 
 #include "GuiTestFolder.h"
-#include "app/InstallFolder.h"
-#include "app/Settings.h"
-#include "db/CDomainDatabase.h"
+#include "SeededInstall.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 
@@ -18,39 +16,20 @@ QWidget* WizardMainWindow::CreateWizard() {
     return wizard;
 }
 
-namespace {
-
-bool Seed(const std::string& path, const std::vector<std::string>& statements) {
-    CDomainDatabase db(nullptr);
-    if (db.OpenDatabase(path) != 0) {
-        return false;
-    }
-    for (const std::string& statement : statements) {
-        if (db.ExecuteSQL(statement) != 0) {
-            return false;
-        }
-    }
-    db.CloseDatabase();
-    return true;
-}
-
-}  // namespace
-
 WindowFixture::WindowFixture() {
-    if (!m_dir.isValid() || !MakeInstallFolder(m_dir.path())) {
+    if (!m_dir.isValid()) {
         return;
     }
-    g_strInstallPath = m_dir.path().toStdString();
-    g_Settings = StSettings();
+    const bool seeded = MakeSeededInstall(
+        m_dir.path(), {"INSERT INTO [Temp] (URL, MSN) VALUES ('plain.com', 3)",
+                       "INSERT INTO [Temp] (URL) VALUES ('second.net')",
+                       "INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"});
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("config")));
-    m_bOk = Seed(g_strInstallPath + "/DB/Vexmoor.mdb",
-                 {"INSERT INTO [Temp] (URL, MSN) VALUES ('plain.com', 3)",
-                  "INSERT INTO [Temp] (URL) VALUES ('second.net')",
-                  "INSERT INTO [Main] (URL, Monitoring) VALUES ('kept.org', 1)"});
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
     m_window = std::make_unique<WizardMainWindow>(*m_doc, *m_frontEnd);
+    m_bOk = seeded;
 }
 
 WindowFixture::~WindowFixture() {
@@ -67,8 +46,8 @@ void WindowFixture::RebuildWindow() {
 QString WindowFixture::MakeDatabase(const QString& name, const QString& prefix) const {
     const QString path = m_dir.filePath(name);
     if (!CopyTemplateDatabase(path) ||
-        !Seed(path.toStdString(),
-              {"INSERT INTO [Temp] (URL) VALUES ('" + prefix.toStdString() + ".com')"})) {
+        !SeedDatabase(path.toStdString(),
+                      {"INSERT INTO [Temp] (URL) VALUES ('" + prefix.toStdString() + ".com')"})) {
         return {};
     }
     return path;

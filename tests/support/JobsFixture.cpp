@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "RequestTarget.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "jobs/CInternetSession.h"
@@ -32,14 +33,8 @@ void JobsFixture::SetUp() {
     SetSettingThreads(20);
     InitInternet();
 
-    // Requests through the proxy carry the whole address; direct ones only the path.
     web.Get("(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string target = req.target;
-        if (target.rfind("http://", 0) == 0) {
-            target = target.substr(7);
-        } else {
-            target = req.get_header_value("Host") + target;
-        }
+        const std::string target = RequestTarget(req);
         std::string body;
         bool found = false;
         {
