@@ -61,6 +61,9 @@ std::vector<std::string> StringStack::TakeAll() {
     {
         std::lock_guard lock(mutex_);
         taken.swap(commands_);
+        // Once taken, the last command is on its way to the database: the same command pushed
+        // after that is new work (the row may have come back since) and must not be dropped.
+        lastAccepted_.clear();
     }
     ForgetInserts();
     return taken;
@@ -83,6 +86,7 @@ void StringStack::Clear() {
     {
         std::lock_guard lock(mutex_);
         dropped.swap(commands_);
+        lastAccepted_.clear();
     }
     ForgetInserts();
 }

@@ -24,8 +24,8 @@ class StringStack {
     // comes within 2000 commands of the capacity, and again every further 2000 commands.
     PushResult Push(std::string_view command);
 
-    // Takes every queued command, oldest first, leaving the stack empty. The last accepted
-    // command is kept, so a repeat of it is still dropped after a flush.
+    // Takes every queued command, oldest first, leaving the stack empty. A repeat of the last
+    // accepted command is queued again after this: only repeats within one flush are dropped.
     std::vector<std::string> TakeAll();
     // Puts commands taken by TakeAll back in front of whatever was pushed since.
     void Restore(std::vector<std::string> commands);

@@ -567,7 +567,7 @@ TEST_F(BackorderJobs, AFailedCallWritesNothingAndTheCheckGoesOn) {
         {"no answer", {200, "", std::chrono::seconds(6)}},
     };
     for (const Case& c : cases) {
-        // Names of their own in each case: the string stack drops a repeat of its last command.
+        // Names of their own in each case, so that no case can pass on the marks of another.
         const std::string first = "0-" + c.name.substr(0, 2) + ".com";
         const std::string last = "z-" + c.name.substr(0, 2) + ".com";
         Domains(

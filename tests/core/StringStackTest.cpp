@@ -61,21 +61,24 @@ TEST(StringStackFlush, EachCommandLetterWritesItsStatements) {
     EXPECT_EQ(t.db->PendingCommands(), 0u);
 }
 
-TEST(StringStackFlush, RepeatOfTheLastAcceptedCommandIsDroppedEvenAfterAFlush) {
+TEST(StringStackFlush, ARepeatIsDroppedWithinAFlushButQueuedAgainAfterIt) {
     TestDatabase t;
     t.db->PushStrStack("Awww.twice.com");
     t.db->PushStrStack("Awww.twice.com");
     EXPECT_EQ(t.db->PendingCommands(), 1u);
     EXPECT_EQ(t.frontEnd.Rows(), std::vector<std::string>{"www.twice.com"});
     ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
-    t.db->PushStrStack("Awww.twice.com");
-    EXPECT_EQ(t.db->PendingCommands(), 0u);
 
-    // Pushed again later, it reaches the flush and the existence test skips it there.
-    t.db->PushStrStack("Awww.other.com");
-    t.db->PushStrStack("Awww.twice.com");
+    // A batch deletes the row; the user imports it again; the next batch deletes it again:
+    // that "D", equal to the last command of the batch before, must land.
+    t.db->PushStrStack("Dwww.twice.com");
     ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
-    EXPECT_EQ(t.db->CountRows("Temp"), 2);
+    EXPECT_EQ(t.db->CountRows("Temp"), 0);
+    ASSERT_EQ(t.db->ExecuteSQL("INSERT INTO [Temp] (URL) VALUES ('www.twice.com')"), DBR_OK);
+    t.db->PushStrStack("Dwww.twice.com");
+    EXPECT_EQ(t.db->PendingCommands(), 1u);
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.db->CountRows("Temp"), 0);
 }
 
 TEST(StringStackFlush, NewDomainsShowAtOnceInTheEvaluationGrid) {
