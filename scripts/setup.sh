@@ -11,6 +11,9 @@ PACKAGES=(
     qt6-base-dev libsqlite3-dev libcurl4-openssl-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     ca-certificates
+    libc-ares-dev libpsl-dev publicsuffix libidn2-dev zlib1g-dev nlohmann-json3-dev
+    libminizip-dev qt6-charts-dev
+    python3-dnslib lintian appstream desktop-file-utils dpkg-dev file
 )
 
 "$ROOT/scripts/install-packages.sh" "${PACKAGES[@]}"
