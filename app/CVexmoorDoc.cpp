@@ -7,6 +7,7 @@
 #include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
 #include "jobs/JobFactory.h"
+#include "jobs/RateLimiter.h"
 
 std::atomic<int> g_bStop{0};
 
@@ -78,6 +79,7 @@ std::shared_ptr<BackorderClient> CVexmoorDoc::Backorder() const {
 
 void CVexmoorDoc::SetServices(const ServicesConfig& services) {
     m_services = services;
+    RateLimiter::Shared().SetDefaultRate(services.DefaultPerMinute);
     if (Backorder()) {
         PrepareBackorder();
     }

@@ -1,5 +1,6 @@
 #include "app/ServicesConfig.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,17 @@ ServicesConfig ParseServicesIni(std::string_view text) {
         {"ShopBase", &ServicesConfig::ShopBase},
         {"WhoisBase", &ServicesConfig::WhoisBase},
         {"RegistrarHome", &ServicesConfig::RegistrarHome},
+        {"RdapBootstrap", &ServicesConfig::RdapBootstrap},
+        {"RdapServers", &ServicesConfig::RdapServers},
+        {"DnsServers", &ServicesConfig::DnsServers},
+    };
+    struct NumberKey {
+        std::string_view name;
+        int ServicesConfig::*field;
+    };
+    static const NumberKey numbers[] = {
+        {"RdapPerMinute", &ServicesConfig::RdapPerMinute},
+        {"DefaultPerMinute", &ServicesConfig::DefaultPerMinute},
     };
     bool inServices = false;
     while (!text.empty()) {
@@ -53,6 +65,16 @@ ServicesConfig ParseServicesIni(std::string_view text) {
         for (const Key& key : keys) {
             if (key.name == name) {
                 config.*key.field = std::string(value);
+            }
+        }
+        for (const NumberKey& key : numbers) {
+            int number = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            // A value that is not a whole number of zero or more keeps the default.
+            if (key.name == name && ec == std::errc() && end == value.data() + value.size() &&
+                number >= 0) {
+                config.*key.field = number;
             }
         }
     }
@@ -86,5 +108,13 @@ std::string FormatServicesIni(const ServicesConfig& config) {
     text += "ShopBase=" + config.ShopBase + "\n";
     text += "WhoisBase=" + config.WhoisBase + "\n";
     text += "RegistrarHome=" + config.RegistrarHome + "\n";
+    text += "; Registry check: RDAP bootstrap file (URL or path), extra tld=base-url pairs,\n";
+    text += "; DNS servers for the screen (ip[:port], comma-separated; empty: the system's).\n";
+    text += "RdapBootstrap=" + config.RdapBootstrap + "\n";
+    text += "RdapServers=" + config.RdapServers + "\n";
+    text += "DnsServers=" + config.DnsServers + "\n";
+    text += "; Requests a minute to each RDAP server, and to any other host (0: not paced).\n";
+    text += "RdapPerMinute=" + std::to_string(config.RdapPerMinute) + "\n";
+    text += "DefaultPerMinute=" + std::to_string(config.DefaultPerMinute) + "\n";
     return text;
 }

@@ -14,6 +14,15 @@ struct ServicesConfig {
     std::string ShopBase = "https://www.godaddy.com/";
     std::string WhoisBase = "https://www.whois.com/";
     std::string RegistrarHome = "https://www.godaddy.com/";
+    // The registry check: IANA's bootstrap file (a URL or a file path), extra "tld=base-url"
+    // pairs (comma-separated), the DNS servers of the screen ("ip[:port]" list; empty: the
+    // system's resolver) and the pace of requests to each RDAP server.
+    std::string RdapBootstrap = "https://data.iana.org/rdap/dns.json";
+    std::string RdapServers;
+    std::string DnsServers;
+    int RdapPerMinute = 60;
+    // The pace of requests to any other host; 0: not paced (Retry-After is honoured always).
+    int DefaultPerMinute = 0;
 };
 
 // The [Services] section of INI text; keys that are missing keep their defaults.

@@ -1,5 +1,7 @@
 #include "jobs/CInternetSession.h"
 
+#include "jobs/RateLimiter.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -372,6 +374,18 @@ struct CInternetSession::Impl {
         }
     }
 
+    // A 429 or 503 answer with Retry-After: no thread sends to the host until it has passed.
+    void NoteRetryAfter(PageResult& page, const std::string& host) {
+        if (!page.opened || (page.status != 429 && page.status != 503)) {
+            return;
+        }
+        curl_off_t after = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &after) == CURLE_OK && after > 0) {
+            page.retryAfterSeconds = static_cast<long>(after);
+            RateLimiter::Shared().Defer(host, std::chrono::seconds(after));
+        }
+    }
+
     PageResult Request(const std::string& url, const std::string* postBody,
                        const std::vector<std::string>& headers, Body bodyMode, std::size_t limit) {
         PageResult page;
@@ -407,7 +421,20 @@ struct CInternetSession::Impl {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
 
-        Perform(page);
+        const std::string host = RateLimiter::HostKey(url);
+        switch (RateLimiter::Shared().Acquire(host, options.stopFlag)) {
+            case RateLimiter::Wait::kGo:
+                Perform(page);
+                NoteRetryAfter(page, host);
+                break;
+            case RateLimiter::Wait::kStopped:
+                page.stopped = true;
+                break;
+            case RateLimiter::Wait::kTooLong:
+                page.errorCode = kErrOther;
+                page.error = "the server asked for a pause (Retry-After) that has not ended";
+                break;
+        }
 
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
         if (postBody != nullptr) {

@@ -1,6 +1,8 @@
 #pragma once
 // One HTTP session of a job: a long-lived libcurl handle (connections are reused between the
-// pages of a session) that fetches a page as text lines joined without line breaks.
+// pages of a session) that fetches a page as text lines joined without line breaks. Every
+// request waits for its host's turn at the shared rate limiter, and a 429 or 503 answer with
+// Retry-After closes the host to every thread for that long.
 
 #include <atomic>
 #include <memory>
@@ -31,6 +33,7 @@ struct PageResult {
     bool readFailed = false;  // the answer broke off while it was read (text holds what came)
     bool stopped = false;     // the stop flag aborted the transfer
     std::string error;        // the error text of a failed open or read, at most 255 bytes
+    long retryAfterSeconds = -1;  // a 429 or 503 answer's Retry-After (seconds or a date), or -1
 };
 
 class CInternetSession {
