@@ -13,7 +13,7 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-    return ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/data/rdap/" + name);
+    return ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/rdap/" + name);
 }
 
 }  // namespace
