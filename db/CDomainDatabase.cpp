@@ -10,6 +10,7 @@
 #include "app/FrontEnd.h"
 #include "app/Log.h"
 #include "db/CsvText.h"
+#include "db/DomainFacts.h"
 #include "db/DomainImport.h"
 #include "db/EngineRules.h"
 
@@ -45,6 +46,7 @@ struct CDomainDatabase::FlushStatements {
     SqliteStmt insertUrl;
     SqliteStmt insertUrlNote;
     SqliteStmt deleteUrl;
+    SqliteStmt upsertFacts;
     std::string error;  // why the last command failed
 };
 
@@ -73,6 +75,11 @@ int CDomainDatabase::OpenDatabase(const std::string& path) {
             return DBR_OPEN_FAILED;
         }
         m_strPath = path;
+        // The facts table is the program's own: a database made before it existed gets it.
+        if (!EnsureFactsTable(m_pDB)) {
+            WriteLog("The facts table could not be laid out: " + m_pDB.LastError(), LOG_NO_VALUE,
+                     path);
+        }
         // Commands queued for the previous database are dropped.
         m_pStrStack.Clear();
     }
@@ -579,6 +586,18 @@ bool CDomainDatabase::ExecuteCommand(const std::string& command, FlushStatements
             st.insertUrlNote.Bind(2, argument.substr(comma + 1));
             return run(st.insertUrlNote);
         }
+        case 'F': {
+            const auto facts = ParseRegistryFactsCommand(argument);
+            if (!facts) {
+                return true;
+            }
+            const std::string* values[] = {&facts->URL,     &facts->Status,    &facts->Expires,
+                                           &facts->Created, &facts->Registrar, &facts->Checked};
+            for (int i = 0; i < 6; ++i) {
+                st.upsertFacts.Bind(i + 1, *values[i]);
+            }
+            return run(st.upsertFacts);
+        }
         case 'P':
             return runPair("UPDATE [Temp] " + std::string(argument));
         case 'U': {
@@ -623,6 +642,7 @@ int CDomainDatabase::FlushStrStack() {
         m_pDB.Prepare("INSERT INTO [Temp] (URL) VALUES(?1)"),
         m_pDB.Prepare("INSERT INTO [Temp] (URL, Notes) VALUES(?1, ?2)"),
         m_pDB.Prepare("DELETE FROM [Temp] WHERE URL=?1"),
+        m_pDB.Prepare(kUpsertRegistryFacts),
         {},
     };
 
