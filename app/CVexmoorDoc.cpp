@@ -332,7 +332,7 @@ int CVexmoorDoc::LaunchJob(int type, JobRecord record) {
 }
 
 bool CVexmoorDoc::Launch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record) {
-    if (type < 1 || type > 10) {
+    if (type < 1 || type > 11) {
         return false;
     }
     std::unique_ptr<CJobThread> job = CreateJob(type);

@@ -28,6 +28,17 @@ extern std::atomic<int> g_bStop;
 // Which rows of Temp a link-popularity run measures.
 enum class PopularityScope { All = 0, Selected = 1, NotAnalyzed = 2 };
 
+// What a registry check asks about: every row of a table, the rows never checked, or the
+// given domains (selected rows, or names from the command line).
+enum class RegistryScope { All = 0, Unchecked = 1, Selected = 2 };
+struct RegistryCheckRequest {
+    std::string table = "Temp";
+    RegistryScope scope = RegistryScope::All;
+    std::vector<std::string> selected;
+    bool dnsScreen = true;
+    bool details = false;
+};
+
 class CVexmoorDoc {
   public:
     explicit CVexmoorDoc(FrontEnd* frontEnd);
@@ -110,6 +121,13 @@ class CVexmoorDoc {
     void StartMonitoring();                                   // command 32785, job 10
     // The grids' Update command: the selected rows of `table` on all ten engines (job 9).
     void StartUpdate(const std::string& table, const std::vector<std::string>& selected);
+    // Check registry: the DNS screen and RDAP over the request's domains, in parallel threads
+    // (job 11). False, with the reason in `error`, when the RDAP bootstrap cannot be read or the
+    // table is neither Temp nor Main; true also when there was nothing to check.
+    bool StartRegistryCheck(const RegistryCheckRequest& request, std::string& error);
+    // Refreshes the install folder's RDAP bootstrap file from RdapBootstrap= (a conditional
+    // GET). 0 updated, 1 unchanged, -1 failed; `message` says which.
+    int RefreshRdapBootstrap(std::string& message);
 
     // ---- the job side (JobContext forwards here)
     void JobAddJobs(const BatchState& batch, int n);

@@ -13,13 +13,14 @@
 #include "app/StJob.h"
 #include "db/StFilter.h"
 #include "db/WorkList.h"
+#include "jobs/StRegistryCheck.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
 // (job 4) or the listing request (job 8); and, for the threads of one start that share their
 // domains, that start's work list.
 struct JobRecord {
     using Data = std::variant<std::monostate, std::unique_ptr<StJob>, std::unique_ptr<StFilter>,
-                              std::unique_ptr<StListingRequest>>;
+                              std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>>;
 
     JobRecord() = default;
     template <typename T>

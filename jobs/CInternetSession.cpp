@@ -203,8 +203,14 @@ struct CInternetSession::Impl {
             answerBegun = true;
             result->status = ParseStatus(line);
             result->location.clear();
+            result->etag.clear();
+            result->lastModified.clear();
         } else if (StartsWithNoCase(line, "Location:")) {
             result->location = std::string(Trim(line.substr(9)));
+        } else if (StartsWithNoCase(line, "ETag:")) {
+            result->etag = std::string(Trim(line.substr(5)));
+        } else if (StartsWithNoCase(line, "Last-Modified:")) {
+            result->lastModified = std::string(Trim(line.substr(14)));
         } else if (Trim(line).empty() && answerBegun) {
             const int status = result->status;
             const bool followed = options.followRedirects && status >= 300 && status < 400 &&

@@ -34,6 +34,8 @@ struct PageResult {
     bool stopped = false;     // the stop flag aborted the transfer
     std::string error;        // the error text of a failed open or read, at most 255 bytes
     long retryAfterSeconds = -1;  // a 429 or 503 answer's Retry-After (seconds or a date), or -1
+    std::string etag;             // the answer's ETag and Last-Modified (conditional GETs)
+    std::string lastModified;
 };
 
 class CInternetSession {

@@ -8,6 +8,7 @@
 #include "jobs/CLinksRegAvail.h"
 #include "jobs/CLinksUpdate.h"
 #include "jobs/CRegSnapNames.h"
+#include "jobs/CRegistryCheck.h"
 #include "jobs/CSearchDomains.h"
 #include "jobs/CSearchDomains2.h"
 
@@ -33,6 +34,8 @@ std::unique_ptr<CJobThread> CreateJob(int type) {
             return std::make_unique<CLinksUpdate>();
         case 10:
             return std::make_unique<CLinksMonitor>();
+        case 11:
+            return std::make_unique<CRegistryCheck>();
         default:
             return nullptr;
     }

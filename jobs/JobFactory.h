@@ -5,6 +5,6 @@
 
 class CJobThread;
 
-// A new, not yet started job of the given type (1 to 10); null for any other number or a
+// A new, not yet started job of the given type (1 to 11); null for any other number or a
 // type whose class does not exist.
 std::unique_ptr<CJobThread> CreateJob(int type);

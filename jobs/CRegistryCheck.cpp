@@ -1,0 +1,117 @@
+#include "jobs/CRegistryCheck.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "app/Log.h"
+#include "db/DomainFacts.h"
+#include "jobs/DnsScreen.h"
+#include "jobs/DomainName.h"
+#include "jobs/PoliteFetch.h"
+#include "jobs/RateLimiter.h"
+#include "jobs/RdapAnswer.h"
+#include "jobs/RdapBootstrap.h"
+#include "jobs/StRegistryCheck.h"
+
+namespace {
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+}  // namespace
+
+void CRegistryCheck::DoJob() {
+    const StRegistryCheck* request = Record<StRegistryCheck>();
+    if (request == nullptr || !request->bootstrap) {
+        return;
+    }
+    // The answer must come from the server the bootstrap names: a redirect elsewhere is not
+    // followed (its 404 would prove nothing).
+    SessionOptions options = MakeSessionOptions(1000, 1000);
+    options.followRedirects = false;
+    CInternetSession session(options);
+    std::optional<DnsScreen> screen;
+    if (request->dnsScreen) {
+        DnsScreenOptions dnsOptions;
+        dnsOptions.servers = request->dnsServers;
+        dnsOptions.timeoutMs = std::max(500, m_nTimeout * 1000 / 2);
+        screen.emplace(dnsOptions);
+        if (!screen->Ready()) {
+            WriteLog("DNS screen not available: " + screen->Error());
+        }
+    }
+    RetryPolicy policy;
+    const std::vector<std::string> headers = {"Accept: application/rdap+json, application/json"};
+    const std::atomic<int>* stop = &m_pBatch->stopped;
+
+    WorkList& work = Work();
+    while (!Stopped()) {
+        std::vector<std::string> domains;
+        for (int i = 0; i < kScreenBatch; ++i) {
+            std::string domain = work.Pop();
+            if (domain.empty()) {
+                break;
+            }
+            domains.push_back(std::move(domain));
+        }
+        if (domains.empty()) {
+            break;
+        }
+        std::vector<std::string> names(domains.size());
+        for (std::size_t i = 0; i < domains.size(); ++i) {
+            names[i] = RegistrableDomain(domains[i]).value_or(std::string());
+        }
+        std::vector<DnsVerdict> verdicts(domains.size(), DnsVerdict::kNotAsked);
+        if (screen && screen->Ready()) {
+            verdicts = screen->Screen(names, stop);
+        }
+        for (std::size_t i = 0; i < domains.size() && !Stopped(); ++i) {
+            RdapFacts facts;
+            const std::string& name = names[i];
+            if (name.empty()) {
+                facts.reason = "not a domain name";
+            } else if (verdicts[i] == DnsVerdict::kDelegated && !request->details) {
+                facts.status = RegistryStatus::kRegistered;
+            } else {
+                const std::string url = request->bootstrap->DomainUrl(name);
+                if (url.empty()) {
+                    facts.reason = "no RDAP server for ." + std::string(TopLevelLabel(name));
+                } else {
+                    RateLimiter::Shared().SetRate(RateLimiter::HostKey(url),
+                                                  request->rdapPerMinute);
+                    const PageResult page = GetPolitely(session, url, headers, policy, stop);
+                    if (page.stopped) {
+                        break;  // the domain stays as it was
+                    }
+                    if (page.opened && !page.readFailed) {
+                        facts = ClassifyRdapAnswer(page.status, page.text);
+                    } else {
+                        facts.reason = page.error.empty() ? "no answer" : page.error;
+                    }
+                    facts.status = CombineWithDns(facts.status, verdicts[i]);
+                }
+            }
+            if (facts.status == RegistryStatus::kUnknown) {
+                WriteLog("Registry status unknown", LOG_NO_VALUE,
+                         domains[i] + ": " +
+                             (facts.reason.empty() ? "the DNS contradicts a 404" : facts.reason));
+            }
+            PushStrStack(
+                RegistryFactsCommand({domains[i], std::string(RegistryStatusText(facts.status)),
+                                      facts.expires, facts.created, facts.registrar, UtcNow()}));
+            const int available = RegAvailableFor(facts.status);
+            if (available >= 0) {
+                PushStrStack(RegAvailableCommand(request->table, domains[i], available));
+            }
+            StepProgress(1);
+        }
+    }
+}

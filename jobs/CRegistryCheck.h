@@ -1,0 +1,18 @@
+#pragma once
+// The registry check: for each domain of its start's work list, the DNS screen (an NS query,
+// many in flight) and the registry's own RDAP answer, classified into one status with its
+// dates and registrar; the facts and RegAvailable go to the database as queue commands. Every
+// thread of a start takes domains from the same list, a handful at a time.
+
+#include "jobs/CJobThread.h"
+
+class CRegistryCheck : public CJobThread {
+  public:
+    const char* ClassName() const override { return "CRegistryCheck"; }
+
+    // Domains a thread screens together before it asks the registries about them.
+    static constexpr int kScreenBatch = 32;
+
+  protected:
+    void DoJob() override;
+};

@@ -1,0 +1,148 @@
+#include "jobs/RdapBootstrapFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "jobs/CInternetSession.h"
+#include "jobs/PoliteFetch.h"
+#include "jobs/RdapData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsUrl(const std::string& text) {
+    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
+bool ReadText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+// Writes beside the target, then renames: a reader never sees half a file.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    return !ec;
+}
+
+void LayOut(const std::string& path, const char* shipped) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        WriteWhole(path, shipped);
+    }
+}
+
+}  // namespace
+
+std::string BootstrapPath(const RdapSources& sources) {
+    if (!sources.bootstrap.empty() && !IsUrl(sources.bootstrap)) {
+        return sources.bootstrap.rfind("file://", 0) == 0 ? sources.bootstrap.substr(7)
+                                                          : sources.bootstrap;
+    }
+    return sources.folder + "/dns.json";
+}
+
+std::shared_ptr<const RdapBootstrap> LoadRdapBootstrap(const RdapSources& sources,
+                                                       std::string& error) {
+    std::error_code ec;
+    fs::create_directories(sources.folder, ec);
+    LayOut(sources.folder + "/dns.json", kShippedRdapBootstrap);
+    LayOut(sources.folder + "/servers.txt", kShippedRdapServers);
+
+    auto bootstrap = std::make_shared<RdapBootstrap>();
+    const std::string path = BootstrapPath(sources);
+    std::string text;
+    if (!ReadText(path, text)) {
+        error = "The RDAP bootstrap file cannot be read: " + path;
+        return nullptr;
+    }
+    std::string why;
+    if (!bootstrap->AddBootstrapJson(text, why)) {
+        error = "The RDAP bootstrap file " + path + " is not usable: " + why;
+        return nullptr;
+    }
+    std::string table;
+    bootstrap->AddServers(ReadText(sources.folder + "/servers.txt", table) ? table
+                                                                           : kShippedRdapServers);
+    bootstrap->AddServers(sources.servers);
+    return bootstrap;
+}
+
+RefreshResult RefreshRdapBootstrap(const RdapSources& sources, int timeoutSeconds,
+                                   const std::atomic<int>* stop, std::string& message) {
+    if (!IsUrl(sources.bootstrap)) {
+        message = "RdapBootstrap= names a file, not a URL: nothing to refresh";
+        return RefreshResult::kFailed;
+    }
+    std::error_code ec;
+    fs::create_directories(sources.folder, ec);
+    const std::string target = sources.folder + "/dns.json";
+    const std::string metaPath = target + ".meta";
+    // The meta file: the ETag on its first line, Last-Modified on its second.
+    std::string meta;
+    std::string etag;
+    std::string lastModified;
+    if (ReadText(metaPath, meta) && fs::exists(target, ec)) {
+        std::istringstream lines(meta);
+        std::getline(lines, etag);
+        std::getline(lines, lastModified);
+    }
+    std::vector<std::string> headers = {"Accept: application/json"};
+    if (!etag.empty()) {
+        headers.push_back("If-None-Match: " + etag);
+    }
+    if (!lastModified.empty()) {
+        headers.push_back("If-Modified-Since: " + lastModified);
+    }
+    SessionOptions options;
+    options.connectTimeoutMs = timeoutSeconds * 1000L;
+    options.stallTimeoutMs = timeoutSeconds * 1000L;
+    options.stopFlag = stop;
+    CInternetSession session(options);
+    const PageResult page = GetPolitely(session, sources.bootstrap, headers, RetryPolicy(), stop);
+    if (page.stopped) {
+        message = "The bootstrap refresh was stopped";
+        return RefreshResult::kFailed;
+    }
+    if (!page.opened) {
+        message = "The bootstrap file could not be fetched: " + page.error;
+        return RefreshResult::kFailed;
+    }
+    if (page.status == 304) {
+        message = "The RDAP bootstrap file is up to date";
+        return RefreshResult::kUnchanged;
+    }
+    RdapBootstrap check;
+    std::string why;
+    if (page.status != 200 || page.readFailed || !check.AddBootstrapJson(page.text, why) ||
+        check.size() == 0) {
+        message = "The bootstrap file was not replaced: the server answered " +
+                  std::to_string(page.status) + (why.empty() ? "" : " (" + why + ")");
+        return RefreshResult::kFailed;
+    }
+    if (!WriteWhole(target, page.text)) {
+        message = "The bootstrap file could not be written: " + target;
+        return RefreshResult::kFailed;
+    }
+    WriteWhole(metaPath, page.etag + "\n" + page.lastModified + "\n");
+    message = "The RDAP bootstrap file was refreshed: " + std::to_string(check.size()) + " labels";
+    return RefreshResult::kUpdated;
+}
