@@ -527,6 +527,18 @@ int CVexmoorDoc::ImportTextFile(const std::string& path) {
     return rc;
 }
 
+int CVexmoorDoc::ImportDropCommands(const std::vector<std::string>& commands) {
+    if (!m_pDomainDB) {
+        return DBR_NOT_OPEN;
+    }
+    for (const std::string& command : commands) {
+        m_pDomainDB->PushStrStack(command);
+    }
+    const int rc = m_pDomainDB->FlushStrStack();
+    RefreshViews();
+    return rc;
+}
+
 void CVexmoorDoc::ClearEvaluation() {
     if (!m_pDomainDB) {
         return;

@@ -102,6 +102,9 @@ class CVexmoorDoc {
     void StartFindDomains(std::unique_ptr<StJob> request);
     void StartSiteImport(std::unique_ptr<StListingRequest> request);
     int ImportTextFile(const std::string& path);
+    // Queues the commands of a drop list or a zone diff and flushes them at once (one
+    // transaction); the views are refreshed. The flush's result.
+    int ImportDropCommands(const std::vector<std::string>& commands);
     void ClearEvaluation();
     void AddAllToMonitoring();
     void AddSelectedToMonitoring(const std::vector<std::string>& selected);

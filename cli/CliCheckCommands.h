@@ -12,3 +12,5 @@ std::span<const CliCommand> FilterCommands();
 std::span<const CliCommand> PopularityCommands();
 // regcheck, update, monitor, export
 std::span<const CliCommand> MonitorCommands();
+// import-drops, zone-diff
+std::span<const CliCommand> DropCommands();

@@ -510,7 +510,8 @@ std::string Synopsis(std::string_view synopsis, std::string_view first, std::str
 std::span<const CliCommand> CliCommandTable() {
     static const std::vector<CliCommand> table = [] {
         std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
-        for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands()}) {
+        for (const auto group :
+             {FilterCommands(), PopularityCommands(), MonitorCommands(), DropCommands()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back(kCommands.back());

@@ -12,6 +12,7 @@
 #include "db/CsvText.h"
 #include "db/DomainFacts.h"
 #include "db/DomainImport.h"
+#include "db/DropFacts.h"
 #include "db/EngineRules.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,7 @@ struct CDomainDatabase::FlushStatements {
     SqliteStmt insertUrlNote;
     SqliteStmt deleteUrl;
     SqliteStmt upsertFacts;
+    SqliteStmt recordDropFacts;
     std::string error;  // why the last command failed
 };
 
@@ -79,6 +81,10 @@ int CDomainDatabase::OpenDatabase(const std::string& path) {
         if (!EnsureFactsTable(m_pDB)) {
             WriteLog("The facts table could not be laid out: " + m_pDB.LastError(), LOG_NO_VALUE,
                      path);
+        } else if (!EnsureDropFactsColumns(m_pDB)) {
+            WriteLog(
+                "The drop-list columns of the facts table could not be added: " + m_pDB.LastError(),
+                LOG_NO_VALUE, path);
         }
         // Commands queued for the previous database are dropped.
         m_pStrStack.Clear();
@@ -502,6 +508,10 @@ void CDomainDatabase::PushStrStack(std::string_view command) {
     // this never waits for the thread that owns the grid.
     if (command[0] == 'A' && command.size() > 1) {
         m_pFrontEnd->AppendEvaluationRow(std::string(command.substr(1)));
+    } else if (command[0] == 'L') {
+        if (const auto facts = ParseDropFactsCommand(command)) {
+            m_pFrontEnd->AppendEvaluationRow(facts->domain);
+        }
     } else if (command[0] == 'G') {
         const auto comma = command.find(',');
         if (comma != std::string_view::npos && comma > 1) {
@@ -573,6 +583,23 @@ bool CDomainDatabase::ExecuteCommand(const std::string& command, FlushStatements
         case 'D':
             st.deleteUrl.Bind(1, argument);
             return run(st.deleteUrl);
+        case 'L': {
+            const std::optional<DropFacts> facts = ParseDropFactsCommand(command);
+            if (!facts) {
+                return true;
+            }
+            if (notInTables(facts->domain)) {
+                st.insertUrl.Bind(1, facts->domain);
+                if (!run(st.insertUrl)) {
+                    return false;
+                }
+            }
+            st.recordDropFacts.Bind(1, facts->domain);
+            st.recordDropFacts.Bind(2, facts->dropDate);
+            st.recordDropFacts.Bind(3, facts->leftZone);
+            st.recordDropFacts.Bind(4, facts->source);
+            return run(st.recordDropFacts);
+        }
         case 'G': {
             const auto comma = argument.find(',');
             if (comma == std::string_view::npos) {
@@ -643,6 +670,7 @@ int CDomainDatabase::FlushStrStack() {
         m_pDB.Prepare("INSERT INTO [Temp] (URL, Notes) VALUES(?1, ?2)"),
         m_pDB.Prepare("DELETE FROM [Temp] WHERE URL=?1"),
         m_pDB.Prepare(kUpsertRegistryFacts),
+        m_pDB.Prepare(kUpsertDropFacts),
         {},
     };
 

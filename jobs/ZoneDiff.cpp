@@ -488,7 +488,7 @@ ZoneDiffResult ZoneDiff::Run(const std::string& oldPath, const std::string& newP
     ZoneDiffResult result;
     {
         SharedProgress progress(options, total);
-        if (MergeZones(oldPath, newPath, options, progress, result)) {
+        if (!options.compareByHashes && MergeZones(oldPath, newPath, options, progress, result)) {
             return result;
         }
     }

@@ -15,8 +15,9 @@
 #include <vector>
 
 struct ZoneDiffOptions {
-    std::string tld;         // the zone's TLD; empty: learnt from the files (SOA or first NS)
-    bool listAdded = false;  // keep the names that came in, not only their count
+    std::string tld;               // the zone's TLD; empty: learnt from the files (SOA or first NS)
+    bool listAdded = false;        // keep the names that came in, not only their count
+    bool compareByHashes = false;  // skip the merging pass (for measuring the other way)
     const std::atomic<bool>* stop = nullptr;
     // Called now and then with the bytes of both files read so far and their total size;
     // from the reading threads, never two calls at once.
