@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/InstallFolder.h"
+#include "app/Settings.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/DbResult.h"
+#include "jobs/CInternetSession.h"
 #include "jobs/DropCommands.h"
+#include "jobs/DropListDownload.h"
 #include "jobs/DropListFormat.h"
 #include "jobs/ZoneDiff.h"
 
@@ -25,16 +29,35 @@ constexpr std::array<CliOption, 1> kImportDropsOptions{{{"format"}}};
 
 int RunImportDrops(CliSession& session, const CliArgs& args) {
     if (args.Positional().size() != 1) {
-        return session.Usage("import-drops takes one file");
+        return session.Usage("import-drops takes one file or URL");
     }
     const std::string formatName = args.ValueOr("format", "auto");
     const std::optional<DropFormat> format = DropFormatFromName(formatName);
     if (!format) {
         return session.Usage("--format must be auto, nask, nominet, iis, dropcatch, csv or list");
     }
-    const std::string& path = args.Positional().front();
+    std::string path = args.Positional().front();
+    std::string fileName = std::filesystem::path(path).filename().string();
+    std::string how;
     if (path.starts_with("http://") || path.starts_with("https://")) {
-        return session.Fail("import-drops reads files; download " + path + " first");
+        // A list on the web is kept in the install folder with its validators, so that an
+        // unchanged list is not downloaded twice.
+        if (const int rc = session.OpenInstallFolder(); rc != kExitOk) {
+            return rc;
+        }
+        SessionOptions options;
+        options.connectTimeoutMs = SettingTimeout() * 1000L;
+        options.stallTimeoutMs = SettingTimeout() * 1000L;
+        CInternetSession internet(options);
+        const DropDownload download =
+            DownloadDropList(internet, path, g_strInstallPath + "/droplists", nullptr);
+        if (!download.ok) {
+            return session.Fail(download.error);
+        }
+        how = download.unchanged ? " (unchanged since the last download: the kept copy)"
+                                 : " (downloaded)";
+        path = download.path;
+        fileName = download.fileName;
     }
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -47,8 +70,7 @@ int RunImportDrops(CliSession& session, const CliArgs& args) {
     }
     std::ostringstream bytes;
     bytes << file.rdbuf();
-    const DropList list =
-        ParseDropList(bytes.str(), *format, std::filesystem::path(path).filename().string());
+    const DropList list = ParseDropList(bytes.str(), *format, fileName);
     if (!list.error.empty()) {
         return session.Fail(path + ": " + list.error);
     }
@@ -63,7 +85,8 @@ int RunImportDrops(CliSession& session, const CliArgs& args) {
         return session.Fail("the import of " + path + " failed");
     }
     session.Out() << "format " << DropFormatName(list.format) << ", source " << list.source << ": "
-                  << list.rows.size() << " names read, " << list.skipped << " lines skipped\n";
+                  << list.rows.size() << " names read, " << list.skipped << " lines skipped" << how
+                  << "\n";
     return kExitOk;
 }
 
@@ -113,7 +136,7 @@ int RunZoneDiff(CliSession& session, const CliArgs& args) {
 }
 
 constexpr auto kDropCommands = std::to_array<CliCommand>({
-    {"import-drops", "import-drops FILE [--format auto|nask|nominet|iis|dropcatch|csv|list]",
+    {"import-drops", "import-drops (FILE|URL) [--format auto|nask|nominet|iis|dropcatch|csv|list]",
      kImportDropsOptions, RunImportDrops},
     {"zone-diff", "zone-diff OLD NEW [--tld TLD] [--added FILE]", kZoneDiffOptions, RunZoneDiff},
 });

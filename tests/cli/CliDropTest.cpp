@@ -8,6 +8,7 @@
 
 #include "CliFixture.h"
 #include "CliTestText.h"
+#include "FakeServer.h"
 #include "FileText.h"
 #include "SqlRows.h"
 
@@ -59,6 +60,45 @@ TEST_F(CliDrops, DropListsBringNewNamesWithTheirFacts) {
     EXPECT_EQ(SqlRows(Database(), "SELECT COUNT(*) FROM Temp"), (std::vector<std::string>{"6"}));
 }
 
+TEST_F(CliDrops, ListsOnTheWebAreNotDownloadedTwiceWhileUnchanged) {
+    const std::string body = ReadFile(Fixture("nominet-droplist.csv.gz"));
+    std::vector<std::string> conditions;
+    int bodies = 0;
+    FakeServer server;
+    server.Get("/drops/droplist.csv.gz", [&](const httplib::Request& req, httplib::Response& res) {
+        conditions.push_back(req.get_header_value("If-None-Match") + "|" +
+                             req.get_header_value("If-Modified-Since"));
+        if (req.get_header_value("If-None-Match") == "\"v1\"") {
+            res.status = 304;
+            return;
+        }
+        ++bodies;
+        res.set_header("ETag", "\"v1\"");
+        res.set_header("Last-Modified", "Sun, 13 Dec 2026 05:00:00 GMT");
+        res.set_content(body, "application/gzip");
+    });
+    server.Get("/drops/gone.csv",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.Start();
+    Ok({"list"});
+    // Loopback addresses are refused unless services.ini allows them.
+    std::ofstream(InstallFolder() + "/services.ini", std::ios::app) << "AllowPrivateAddresses=1\n";
+
+    const std::string url = server.Url("/drops/droplist.csv.gz");
+    EXPECT_EQ(Ok({"import-drops", url}),
+              "format nominet, source nominet: 4 names read, 2 lines skipped (downloaded)\n");
+    EXPECT_EQ(Ok({"import-drops", url}),
+              "format nominet, source nominet: 4 names read, 2 lines skipped (unchanged since the "
+              "last download: the kept copy)\n");
+    EXPECT_EQ(bodies, 1);
+    EXPECT_EQ(conditions, (std::vector<std::string>{"|", "\"v1\"|Sun, 13 Dec 2026 05:00:00 GMT"}));
+    EXPECT_EQ(SqlRows(Database(), "SELECT COUNT(*) FROM Temp"), (std::vector<std::string>{"4"}));
+
+    const CliResult gone = cli.Run({"import-drops", server.Url("/drops/gone.csv")});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_NE(gone.err.find("the server answered 404"), std::string::npos);
+}
+
 TEST_F(CliDrops, ZoneDiffStoresTheNamesThatLeftAndListsThoseThatCame) {
     const std::string added = dir.file("added.txt");
     EXPECT_EQ(Ok({"zone-diff", Fixture("nu-2026-08-17.zone.gz"), Fixture("nu-2026-08-18.zone.gz"),
@@ -86,7 +126,7 @@ TEST_F(CliDrops, BadInputFailsAndStoresNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {{"import-drops"}, 2, "import-drops takes one file"},
+        {{"import-drops"}, 2, "import-drops takes one file or URL"},
         {{"import-drops", "x.csv", "--format", "xml"},
          2,
          "--format must be auto, nask, nominet, iis, dropcatch, csv or list"},
