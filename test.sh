@@ -9,6 +9,9 @@ export QT_QPA_PLATFORM=offscreen
 # The tests serve everything on 127.0.0.1; a proxy of the machine's must not come between.
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
 
+echo "== Layer plan (include arrows)"
+"$ROOT/scripts/check-layers.sh"
+
 echo "== Test suite"
 (cd "$ROOT/build" && ctest --output-on-failure -j2 --timeout 300)
 

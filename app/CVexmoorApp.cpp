@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/InstallFolder.h"
-#include "app/Log.h"
 #include "app/Settings.h"
+#include "base/Log.h"
 
 bool CVexmoorApp::InitInstance(const std::string& installDirOverride, std::string& error) {
     // A write to a peer that has closed its connection must fail the request, not end the

@@ -2,14 +2,12 @@
 
 #include "app/FrontEnd.h"
 #include "app/InstallFolder.h"
-#include "app/Log.h"
 #include "app/Settings.h"
+#include "base/Log.h"
 #include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
 #include "jobs/JobFactory.h"
 #include "jobs/RateLimiter.h"
-
-std::atomic<int> g_bStop{0};
 
 namespace {
 
@@ -32,7 +30,9 @@ std::int64_t Power(std::int64_t base, int exponent) {
 }  // namespace
 
 CVexmoorDoc::CVexmoorDoc(FrontEnd* frontEnd)
-    : m_pFrontEnd(frontEnd), m_pContext(std::make_shared<JobContext>(this)) {}
+    : m_pFrontEnd(frontEnd),
+      m_events(frontEnd),
+      m_pContext(std::make_shared<DocJobContext>(this)) {}
 
 CVexmoorDoc::~CVexmoorDoc() {
     if (IsBusy() || LiveJobs() > 0) {
@@ -62,7 +62,7 @@ CVexmoorDoc::~CVexmoorDoc() {
 
 void CVexmoorDoc::EnsureManager() {
     if (!m_pDomainDB) {
-        m_pDomainDB = std::make_unique<CDomainDatabase>(m_pFrontEnd, 100000);
+        m_pDomainDB = std::make_unique<CDomainDatabase>(&m_events, 100000);
     }
 }
 

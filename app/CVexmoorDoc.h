@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/JobContext.h"
-#include "app/JobRecord.h"
-#include "app/ServicesConfig.h"
+#include "app/DocJobContext.h"
+#include "app/FrontEndEvents.h"
 #include "db/CDomainDatabase.h"
+#include "jobs/JobRecord.h"
+#include "jobs/ServicesConfig.h"
 
 class FrontEnd;
 class CJobThread;
 class BackorderClient;
-
-// The Stop flag every job reads.
-extern std::atomic<int> g_bStop;
 
 // Which rows of Temp a link-popularity run measures.
 enum class PopularityScope { All = 0, Selected = 1, NotAnalyzed = 2 };
@@ -157,12 +155,14 @@ class CVexmoorDoc {
                      JobRecord record);
 
     FrontEnd* m_pFrontEnd;
+    // The database manager's reports, relayed to the front end.
+    FrontEndEvents m_events;
     std::unique_ptr<CDomainDatabase> m_pDomainDB;
     std::string m_strDBName = "Vexmoor.mdb";
     std::string m_strTitle;
     bool m_bKeepTemp = false;
     ServicesConfig m_services;
-    std::shared_ptr<JobContext> m_pContext;
+    std::shared_ptr<DocJobContext> m_pContext;
     // Replaced on the owning thread while jobs may be reading it.
     mutable std::mutex m_csBackorder;
     std::shared_ptr<BackorderClient> m_pBackorder;

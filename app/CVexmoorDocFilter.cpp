@@ -4,8 +4,8 @@
 
 #include "app/CVexmoorDoc.h"
 #include "app/FrontEnd.h"
-#include "app/Log.h"
 #include "app/Settings.h"
+#include "base/Log.h"
 #include "db/FilterRules.h"
 
 namespace {

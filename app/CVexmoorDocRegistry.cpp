@@ -3,8 +3,8 @@
 
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
-#include "app/Log.h"
 #include "app/Settings.h"
+#include "base/Log.h"
 #include "jobs/RdapBootstrapFiles.h"
 
 namespace {

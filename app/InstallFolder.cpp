@@ -8,10 +8,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/ServicesConfig.h"
 #include "db/TemplateDatabase.h"
-
-std::string g_strInstallPath;
+#include "jobs/ServicesConfig.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,7 @@
 
 #include <string>
 
-// The install folder, without a trailing "/"; set once at start-up before anything else.
-extern std::string g_strInstallPath;
+#include "base/InstallPath.h"
 
 struct InstallFolderResult {
     bool ok = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/FrontEnd.h"
+#include "app/FrontEndEvents.h"
 #include "db/CDomainDatabase.h"
 
 namespace {
@@ -72,7 +73,8 @@ void BM_PushStrStack(benchmark::State& state) {
     std::int64_t flushRequests = 0;
     for (auto _ : state) {
         CountingFrontEnd frontEnd;
-        auto database = std::make_unique<CDomainDatabase>(&frontEnd, capacity);
+        FrontEndEvents events(&frontEnd);
+        auto database = std::make_unique<CDomainDatabase>(&events, capacity);
 
         // The threads are started and waiting before the clock starts.
         std::latch ready(kThreads);

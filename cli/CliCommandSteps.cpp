@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"

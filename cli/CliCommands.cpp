@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/FieldChecks.h"
 #include "app/Settings.h"
-#include "app/StJob.h"
+#include "base/FieldChecks.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
+#include "jobs/StJob.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/FilterRules.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/StJob.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
+#include "jobs/StJob.h"
 
 namespace {
 

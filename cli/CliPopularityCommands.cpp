@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/StJob.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
+#include "jobs/StJob.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <csignal>
 
 #include "app/InstallFolder.h"
-#include "app/ServicesConfig.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/ServicesConfig.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/FrontEnd.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/CsvText.h"
 #include "db/DomainFacts.h"
 #include "db/DomainImport.h"
@@ -52,8 +51,8 @@ struct CDomainDatabase::FlushStatements {
     std::string error;  // why the last command failed
 };
 
-CDomainDatabase::CDomainDatabase(FrontEnd* frontEnd, std::size_t capacity)
-    : m_pFrontEnd(frontEnd), m_pStrStack(capacity) {}
+CDomainDatabase::CDomainDatabase(DatabaseEvents* events, std::size_t capacity)
+    : m_pEvents(events), m_pStrStack(capacity) {}
 
 CDomainDatabase::~CDomainDatabase() {
     CloseDatabase();
@@ -495,27 +494,26 @@ int CDomainDatabase::BuildSearchCommands(std::string_view table, std::vector<std
 
 void CDomainDatabase::PushStrStack(std::string_view command) {
     const StringStack::PushResult result = m_pStrStack.Push(command);
-    if (m_pFrontEnd == nullptr) {
+    if (m_pEvents == nullptr) {
         return;
     }
     if (result.flushWanted) {
-        m_pFrontEnd->Post1124();
+        m_pEvents->FlushWanted();
     }
     if (!result.accepted || command.empty()) {
         return;
     }
-    // A new domain shows at once as a row of the evaluation grid; the front end queues it, so
-    // this never waits for the thread that owns the grid.
+    // A new domain may show at once (the owner relays it without waiting).
     if (command[0] == 'A' && command.size() > 1) {
-        m_pFrontEnd->AppendEvaluationRow(std::string(command.substr(1)));
+        m_pEvents->DomainQueued(std::string(command.substr(1)));
     } else if (command[0] == 'L') {
         if (const auto facts = ParseDropFactsCommand(command)) {
-            m_pFrontEnd->AppendEvaluationRow(facts->domain);
+            m_pEvents->DomainQueued(facts->domain);
         }
     } else if (command[0] == 'G') {
         const auto comma = command.find(',');
         if (comma != std::string_view::npos && comma > 1) {
-            m_pFrontEnd->AppendEvaluationRow(std::string(command.substr(1, comma - 1)));
+            m_pEvents->DomainQueued(std::string(command.substr(1, comma - 1)));
         }
     }
 }
@@ -923,8 +921,8 @@ int CDomainDatabase::ImportDomainsFromFile(std::string_view table, const std::st
             return DBR_OPEN_FAILED;
         }
     }
-    if (m_pFrontEnd != nullptr) {
-        m_pFrontEnd->Beep();
+    if (m_pEvents != nullptr) {
+        m_pEvents->ImportDone();
     }
     return DBR_OK;
 }

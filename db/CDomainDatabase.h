@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/CellText.h"
+#include "db/DatabaseEvents.h"
 #include "db/DbResult.h"
 #include "db/SqliteDb.h"
 #include "db/StEngine.h"
@@ -19,7 +20,6 @@
 #include "db/StringStack.h"
 #include "db/WorkList.h"
 
-class FrontEnd;
 struct LocalDateTime;
 
 // What the record dialog edits of a row.
@@ -33,14 +33,12 @@ struct StRecordEdit {
 
 // One grid row: the 16 cell texts in the fixed column order.
 using GridRow = std::vector<std::string>;
-// The engine table; a running job keeps its copy alive while a reload replaces the manager's.
-using EngineTable = std::shared_ptr<const std::vector<StEngine>>;
 
 class CDomainDatabase {
   public:
-    // `frontEnd` receives the rows shown while jobs run, the flush requests and the beeps of
-    // the import; it may be null. `capacity` is the string stack's flush threshold.
-    explicit CDomainDatabase(FrontEnd* frontEnd, std::size_t capacity = 100000);
+    // `events` hears of the domains queued while jobs run, the flush requests and the end of
+    // an import; it may be null. `capacity` is the string stack's flush threshold.
+    explicit CDomainDatabase(DatabaseEvents* events, std::size_t capacity = 100000);
     ~CDomainDatabase();
     CDomainDatabase(const CDomainDatabase&) = delete;
     CDomainDatabase& operator=(const CDomainDatabase&) = delete;
@@ -139,7 +137,7 @@ class CDomainDatabase {
     const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view name) const;
     void EmptyTemp();
 
-    FrontEnd* m_pFrontEnd;
+    DatabaseEvents* m_pEvents;
     // The connection. Recursive: an operation may call another one that takes it too.
     mutable std::recursive_mutex m_csDatabase;
     // The work lists and the engine table have locks of their own, so that a job taking its

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "app/CLocaleFormat.h"
+#include "base/CLocaleFormat.h"
 
 namespace {
 

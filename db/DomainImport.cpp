@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 namespace {
 

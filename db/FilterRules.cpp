@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 namespace {
 

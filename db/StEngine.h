@@ -1,7 +1,9 @@
 #pragma once
 // One row of table Engines: everything the program knows of a search engine or directory.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct StEngine {
     std::string Name;         // engine name, compared exactly; also the column name in Temp/Main
@@ -18,3 +20,6 @@ struct StEngine {
     int SearchForNum = 0;         // the count follows the SearchForNum-th occurrence
     int LinkToResPos = 0;         // offset to the count window; also selects its length
 };
+
+// The engine table; a running job keeps its copy alive while a reload replaces the manager's.
+using EngineTable = std::shared_ptr<const std::vector<StEngine>>;

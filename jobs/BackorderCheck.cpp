@@ -1,6 +1,6 @@
 #include "jobs/BackorderCheck.h"
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 #include "db/SqlText.h"
 #include "jobs/BackorderClient.h"
 

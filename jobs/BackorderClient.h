@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ServicesConfig.h"
 #include "jobs/BackorderSoap.h"
+#include "jobs/ServicesConfig.h"
 
 class BackorderClient {
   public:

@@ -1,6 +1,7 @@
 #include "jobs/CFilterLinks.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "db/DbResult.h"
 #include "db/EngineRules.h"
 #include "db/FilterRules.h"
 #include "db/SqlText.h"

@@ -2,8 +2,7 @@
 
 #include <thread>
 
-#include "app/CVexmoorDoc.h"
-#include "app/Log.h"
+#include "base/Log.h"
 
 void CJobThread::Start() {
     std::thread([this] { Run(); }).detach();

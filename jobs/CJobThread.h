@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/JobContext.h"
-#include "app/JobRecord.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/JobContext.h"
+#include "jobs/JobRecord.h"
 
 class CJobThread {
   public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/EngineRules.h"
 #include "db/SqlText.h"
 

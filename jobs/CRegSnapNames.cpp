@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/Settings.h"
 #include "jobs/BackorderCheck.h"
 #include "jobs/BackorderClient.h"
 
@@ -41,7 +40,7 @@ void CRegSnapNames::DoJob() {
     }
     const std::size_t domains = job->bSnapNames != 0 && !anyAvailable ? 0 : list.Count();
     const int threads =
-        static_cast<int>(std::min<std::size_t>(domains, std::max(1, SettingThreads())));
+        static_cast<int>(std::min<std::size_t>(domains, std::max(1, m_pDoc->Threads())));
     for (int i = 0; i < threads; ++i) {
         auto record = std::make_unique<StJob>();
         record->pStrEngines = job->pStrEngines;

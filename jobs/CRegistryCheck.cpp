@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DomainFacts.h"
 #include "jobs/DnsScreen.h"
 #include "jobs/DomainName.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 #include "db/DbResult.h"
 #include "db/EngineRules.h"
 #include "db/SqlText.h"

@@ -1,7 +1,7 @@
 #include "jobs/CSearchDomains.h"
 
+#include "base/UrlEncoding.h"
 #include "db/EngineRules.h"
-#include "jobs/UrlEncoding.h"
 
 void CSearchDomains::DoJob() {
     CInternetSession session(MakeSessionOptions(3000, 3000));

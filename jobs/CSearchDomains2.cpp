@@ -1,6 +1,6 @@
 #include "jobs/CSearchDomains2.h"
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 void CSearchDomains2::DoJob() {
     CInternetSession session(MakeSessionOptions(3000, 3000));

@@ -9,7 +9,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 // The engines and directories the program queries, the deleted-domains listing site and a
 // reference site; then advertising servers, content-delivery networks, portals, a search

@@ -1,6 +1,6 @@
 #include "jobs/ListingParser.h"
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 
 namespace {
 

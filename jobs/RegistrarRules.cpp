@@ -1,7 +1,7 @@
 #include "jobs/RegistrarRules.h"
 
-#include "app/TextFind.h"
-#include "jobs/UrlEncoding.h"
+#include "base/TextFind.h"
+#include "base/UrlEncoding.h"
 
 std::optional<RegistrarName> SplitForRegistrar(std::string_view domain) {
     const std::size_t prefix = text::StartsWith(domain, "www.") ? 4 : 0;
@@ -9,8 +9,8 @@ std::optional<RegistrarName> SplitForRegistrar(std::string_view domain) {
     if (dot == text::npos) {
         return std::nullopt;
     }
-    return RegistrarName {domain.substr(prefix, dot - prefix), domain.substr(dot + 1),
-                          domain.substr(prefix)};
+    return RegistrarName{domain.substr(prefix, dot - prefix), domain.substr(dot + 1),
+                         domain.substr(prefix)};
 }
 
 std::string RegistrarUrl(std::string_view base, const RegistrarName& name) {

@@ -1,6 +1,6 @@
 #include "jobs/SiteState.h"
 
-#include "app/TextFind.h"
+#include "base/TextFind.h"
 #include "db/FilterRules.h"
 
 int SiteStateClass(const PageResult& page, bool redirectChecked) {

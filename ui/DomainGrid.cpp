@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/CVexmoorDoc.h"
-#include "app/DateText.h"
 #include "app/FrontEnd.h"
 #include "app/Settings.h"
+#include "base/DateText.h"
 #include "db/CDomainDatabase.h"
 #include "db/EngineRules.h"
 #include "ui/Clipboard.h"

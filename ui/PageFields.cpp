@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 #include "ui/MessageBox.h"
 
 namespace {

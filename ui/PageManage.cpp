@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/CVexmoorDoc.h"
-#include "app/StJob.h"
+#include "jobs/StJob.h"
 #include "ui/DomainGrid.h"
 #include "ui/MainWindow.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/CVexmoorDoc.h"
-#include "app/StJob.h"
+#include "jobs/StJob.h"
 
 class MainWindow;
 class QButtonGroup;

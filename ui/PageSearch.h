@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "app/StJob.h"
+#include "jobs/StJob.h"
 
 class CVexmoorDoc;
 class QButtonGroup;

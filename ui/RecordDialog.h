@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstddef>
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 
 class QCalendarWidget;
 class QCheckBox;

@@ -11,8 +11,8 @@
 #include "app/CVexmoorApp.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
-#include "app/ServicesConfig.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/ServicesConfig.h"
 #include "ui/MainWindow.h"
 #include "ui/QtFrontEnd.h"
 

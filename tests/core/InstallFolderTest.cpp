@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ServicesConfig.h"
+#include "jobs/ServicesConfig.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -19,9 +19,9 @@
 
 #include "FakeServer.h"
 #include "WindowFixture.h"
-#include "app/ServicesConfig.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "jobs/ServicesConfig.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 #include "ui/MainWindow.h"

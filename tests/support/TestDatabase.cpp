@@ -8,7 +8,7 @@
 
 TestDatabase::TestDatabase(std::size_t capacity) {
     path = MakeDatabaseFile("Vexmoor.mdb");
-    db = std::make_unique<CDomainDatabase>(&frontEnd, capacity);
+    db = std::make_unique<CDomainDatabase>(&events, capacity);
     EXPECT_EQ(db->OpenDatabase(path), DBR_OK);
 }
 

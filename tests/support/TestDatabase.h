@@ -9,6 +9,7 @@
 
 #include "RecordingFrontEnd.h"
 #include "TempDir.h"
+#include "app/FrontEndEvents.h"
 #include "db/CDomainDatabase.h"
 
 class TestDatabase {
@@ -28,6 +29,7 @@ class TestDatabase {
 
     TempDir dir;
     RecordingFrontEnd frontEnd;
+    FrontEndEvents events{&frontEnd};
     std::string path;
     std::unique_ptr<CDomainDatabase> db;
 };

@@ -1,4 +1,4 @@
-#include "jobs/UrlEncoding.h"
+#include "base/UrlEncoding.h"
 
 std::string FormEncode(std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,4 +1,4 @@
-#include "app/ServicesConfig.h"
+#include "jobs/ServicesConfig.h"
 
 #include <charconv>
 #include <fstream>

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "app/StJob.h"
 #include "db/StFilter.h"
 #include "db/WorkList.h"
+#include "jobs/StJob.h"
 #include "jobs/StRegistryCheck.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter

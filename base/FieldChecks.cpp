@@ -1,4 +1,4 @@
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/CLocaleFormat.h"
+#include "base/CLocaleFormat.h"
 
 #include <locale.h>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include "app/FieldChecks.h"  // CharacterCount
+#include "base/FieldChecks.h"  // CharacterCount
 
 struct CalendarDate {
     int year = 0;

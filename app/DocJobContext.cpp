@@ -1,50 +1,52 @@
-#include "app/JobContext.h"
+#include "app/DocJobContext.h"
 
 #include <mutex>
 
 #include "app/CVexmoorDoc.h"
+#include "app/Settings.h"
 
-void JobContext::Detach() {
+void DocJobContext::Detach() {
     std::unique_lock lock(m_csDoc);
     m_pDoc = nullptr;
 }
 
-void JobContext::AdvanceEpoch() {
+void DocJobContext::AdvanceEpoch() {
     std::unique_lock lock(m_csDoc);
     ++m_nEpoch;
 }
 
-std::uint64_t JobContext::Epoch() const {
+std::uint64_t DocJobContext::Epoch() const {
     std::shared_lock lock(m_csDoc);
     return m_nEpoch;
 }
 
-bool JobContext::Writable(const BatchState& batch) const {
+bool DocJobContext::Writable(const BatchState& batch) const {
     return m_pDoc != nullptr && batch.epoch == m_nEpoch && m_pDoc->DomainDB() != nullptr;
 }
 
-void JobContext::AddJobs(const BatchState& batch, int n) {
+void DocJobContext::AddJobs(const BatchState& batch, int n) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc != nullptr) {
         m_pDoc->JobAddJobs(batch, n);
     }
 }
 
-void JobContext::JobFinished(const BatchState& batch, int n) {
+void DocJobContext::JobFinished(const BatchState& batch, int n) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc != nullptr) {
         m_pDoc->JobFinished(batch, n);
     }
 }
 
-void JobContext::StepProgress(const BatchState& batch, int n) {
+void DocJobContext::StepProgress(const BatchState& batch, int n) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc != nullptr) {
         m_pDoc->JobStepProgress(batch, n);
     }
 }
 
-bool JobContext::LaunchJob(const std::shared_ptr<BatchState>& batch, int type, JobRecord record) {
+bool DocJobContext::LaunchJob(const std::shared_ptr<BatchState>& batch, int type,
+                              JobRecord record) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || batch->epoch != m_nEpoch) {
         return false;
@@ -52,27 +54,27 @@ bool JobContext::LaunchJob(const std::shared_ptr<BatchState>& batch, int type, J
     return m_pDoc->JobLaunch(batch, type, std::move(record));
 }
 
-void JobContext::PushStrStack(const BatchState& batch, std::string_view command) {
+void DocJobContext::PushStrStack(const BatchState& batch, std::string_view command) {
     std::shared_lock lock(m_csDoc);
     if (Writable(batch)) {
         m_pDoc->DomainDB()->PushStrStack(command);
     }
 }
 
-bool JobContext::IsQueued(std::string_view command) {
+bool DocJobContext::IsQueued(std::string_view command) {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr &&
            m_pDoc->DomainDB()->IsQueued(command);
 }
 
-void JobContext::ThreadEnded(bool capped) {
+void DocJobContext::ThreadEnded(bool capped) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc != nullptr) {
         m_pDoc->ThreadEnded(capped);
     }
 }
 
-EngineTable JobContext::GetEngineTable() {
+EngineTable DocJobContext::GetEngineTable() {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
         return nullptr;
@@ -80,9 +82,9 @@ EngineTable JobContext::GetEngineTable() {
     return m_pDoc->DomainDB()->GetEngineTable();
 }
 
-int JobContext::GetEngineQuery(std::string_view name, int& directory, std::string& site,
-                               std::string& query, std::string& queryNext, int& xstart,
-                               int& xstep) {
+int DocJobContext::GetEngineQuery(std::string_view name, int& directory, std::string& site,
+                                  std::string& query, std::string& queryNext, int& xstart,
+                                  int& xstep) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
         query.clear();
@@ -92,8 +94,8 @@ int JobContext::GetEngineQuery(std::string_view name, int& directory, std::strin
                                               xstep);
 }
 
-int JobContext::GetListedQuery(std::string_view name, int& directory, std::string& queryListed,
-                               std::string& listedSearchFor) {
+int DocJobContext::GetListedQuery(std::string_view name, int& directory, std::string& queryListed,
+                                  std::string& listedSearchFor) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
         queryListed.clear();
@@ -102,8 +104,8 @@ int JobContext::GetListedQuery(std::string_view name, int& directory, std::strin
     return m_pDoc->DomainDB()->GetListedQuery(name, directory, queryListed, listedSearchFor);
 }
 
-int JobContext::GetLinkToQuery(std::string_view name, int& directory, std::string& query,
-                               std::string& searchFor, int& searchForNum, int& linkToResPos) {
+int DocJobContext::GetLinkToQuery(std::string_view name, int& directory, std::string& query,
+                                  std::string& searchFor, int& searchForNum, int& linkToResPos) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || m_pDoc->DomainDB() == nullptr) {
         query.clear();
@@ -113,12 +115,16 @@ int JobContext::GetLinkToQuery(std::string_view name, int& directory, std::strin
                                               linkToResPos);
 }
 
-ServicesConfig JobContext::Services() {
+ServicesConfig DocJobContext::Services() {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr ? m_pDoc->Services() : ServicesConfig();
 }
 
-std::shared_ptr<BackorderClient> JobContext::Backorder() {
+std::shared_ptr<BackorderClient> DocJobContext::Backorder() {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr ? m_pDoc->Backorder() : nullptr;
+}
+
+int DocJobContext::Threads() {
+    return SettingThreads();
 }

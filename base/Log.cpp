@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <limits>
 #include <mutex>
 
-#include "app/CLocaleFormat.h"
-#include "app/InstallFolder.h"
+#include "base/CLocaleFormat.h"
+#include "base/InstallPath.h"
 
 namespace {
 

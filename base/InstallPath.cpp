@@ -1,0 +1,3 @@
+#include "base/InstallPath.h"
+
+std::string g_strInstallPath;

@@ -1,0 +1,3 @@
+#include "jobs/JobContext.h"
+
+std::atomic<int> g_bStop{0};
