@@ -6,7 +6,7 @@
 #include "base/Log.h"
 #include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
-#include "jobs/JobFactory.h"
+#include "jobs/JobCatalogue.h"
 #include "jobs/RateLimiter.h"
 
 namespace {
@@ -32,19 +32,21 @@ std::int64_t Power(std::int64_t base, int exponent) {
 CVexmoorDoc::CVexmoorDoc(FrontEnd* frontEnd)
     : m_pFrontEnd(frontEnd),
       m_events(frontEnd),
-      m_pContext(std::make_shared<DocJobContext>(this)) {}
+      m_pContext(std::make_shared<DocJobContext>(this)),
+      m_pLauncher(
+          std::make_shared<JobLauncher>([] { return SettingThreads(); },
+                                        [this](const BatchState& batch) { TakeBackJob(batch); })) {}
 
 CVexmoorDoc::~CVexmoorDoc() {
+    // Every job is stopped and joined before the database manager goes. The wait is bounded:
+    // a job still running after it is cut off first (every call it makes is a no-op from
+    // then on) and let go.
     if (IsBusy() || LiveJobs() > 0) {
-        StopAndWait(kLeaveWait);
+        Stop();
+        m_pLauncher->WaitIdle(kLeaveWait);
     }
-    // Jobs still ending after the wait find their document gone: every call they make is a
-    // no-op from here on.
     m_pContext->Detach();
-    {
-        std::lock_guard lock(m_csLaunch);
-        m_pending.clear();
-    }
+    m_pLauncher->Close(std::chrono::milliseconds(0));
     {
         std::lock_guard lock(m_csBackorder);
         m_pBackorder.reset();
@@ -167,92 +169,52 @@ void CVexmoorDoc::Handle1124() {
 
 // ---------------------------------------------------------------- batch and progress
 
-void CVexmoorDoc::PostProgress(const std::string& text, int percent) {
-    if (m_pFrontEnd != nullptr) {
-        m_pFrontEnd->SetProgressBar(percent < 0 ? 0 : percent);
-        m_pFrontEnd->Post1125(text);
+void CVexmoorDoc::ShowLocked(const ProgressNotice& notice) {
+    if (notice.ended) {
+        m_pBatch.reset();
+    }
+    if (!notice.post || m_pFrontEnd == nullptr) {
+        return;
+    }
+    if (notice.percent >= 0) {
+        m_pFrontEnd->SetProgressBar(notice.percent);
+    }
+    m_pFrontEnd->Post1125(notice.text);
+    if (notice.ended) {
+        m_pFrontEnd->Post1124();
     }
 }
 
 void CVexmoorDoc::AddJobs(int n) {
     std::lock_guard lock(m_csProgress);
-    m_nJobs += n;
-}
-
-void CVexmoorDoc::EndBatchLocked() {
-    m_nStepsDone = m_nSteps;
-    m_strProgress = " Progress: 0 %";
-    m_pBatch.reset();
-    if (m_pFrontEnd != nullptr) {
-        PostProgress(m_strProgress, 0);
-        m_pFrontEnd->Post1124();
-    }
+    m_progress.AddJobs(n);
 }
 
 void CVexmoorDoc::JobFinished(int n) {
     std::lock_guard lock(m_csProgress);
-    if (m_nJobsDone < m_nJobs) {
-        m_nJobsDone += n;
-        if (m_nJobsDone >= m_nJobs && m_nJobs > 0) {
-            m_nJobsDone = m_nJobs;
-            EndBatchLocked();
-        }
-    }
+    ShowLocked(m_progress.JobFinished(n));
 }
 
-void CVexmoorDoc::TakeBackJobLocked() {
-    // A job that was counted but never ran: take it back so the batch can still end.
-    if (m_nJobs > m_nJobsDone) {
-        --m_nJobs;
-        if (m_nJobs == m_nJobsDone && m_nJobs > 0) {
-            EndBatchLocked();
-        }
+void CVexmoorDoc::TakeBackJob(const BatchState& batch) {
+    std::lock_guard lock(m_csProgress);
+    if (m_pBatch.get() == &batch) {
+        ShowLocked(m_progress.TakeBackJob());
     }
-}
-
-void CVexmoorDoc::StepProgressLocked(std::int64_t n) {
-    m_nStepsDone = std::min(m_nStepsDone + n, m_nSteps);
-    if (m_nSteps != 0) {
-        m_nPercent = static_cast<int>(m_nStepsDone * 100 / m_nSteps);
-        m_strProgress = " Progress: " + std::to_string(m_nPercent) + " %";
-    } else {
-        m_nPercent = -1;
-        m_strProgress = " Progress: ";
-    }
-    PostProgress(m_strProgress, m_nPercent);
 }
 
 void CVexmoorDoc::StepProgress(int n) {
     std::lock_guard lock(m_csProgress);
-    StepProgressLocked(n);
+    ShowLocked(m_progress.StepProgress(n));
 }
 
 void CVexmoorDoc::AddProgressTotal(std::int64_t n) {
     std::lock_guard lock(m_csProgress);
-    if (m_nSteps == m_nStepsDone) {
-        // The job counts start again only when no job runs: a batch whose steps are all done
-        // may still have jobs at work (a step total is an estimate), and a start that joins
-        // it must not let their ends count against its own jobs.
-        if (m_nJobsDone == m_nJobs) {
-            m_nJobs = m_nJobsDone = 0;
-        }
-        m_nSteps = m_nStepsDone = 0;
-        m_nPercent = -1;
-        m_strProgress = " Progress: 0 %";
-        PostProgress(m_strProgress, 0);
-        m_nSteps = n;
-    } else {
-        m_nSteps += n;
-    }
+    ShowLocked(m_progress.AddProgressTotal(n));
 }
 
 void CVexmoorDoc::ResetProgress() {
     std::lock_guard lock(m_csProgress);
-    m_nJobs = m_nJobsDone = 0;
-    m_nSteps = m_nStepsDone = 0;
-    m_nPercent = -1;
-    m_strProgress = " Progress: 0 %";
-    PostProgress(m_strProgress, 0);
+    ShowLocked(m_progress.Reset());
 }
 
 void CVexmoorDoc::Stop() {
@@ -261,55 +223,44 @@ void CVexmoorDoc::Stop() {
         g_bStop = 1;
         if (m_pBatch) {
             m_pBatch->stopped = 1;
-            m_pBatch.reset();
         }
-        m_nJobsDone = m_nJobs;
-        m_nStepsDone = m_nSteps;
-        m_strProgress = " Progress: stoped ";
-        if (m_pFrontEnd != nullptr) {
-            m_pFrontEnd->Post1125(m_strProgress);
-            m_pFrontEnd->Post1124();
-        }
+        ShowLocked(m_progress.Stop());
     }
     // Sub-jobs still waiting for a place are dropped.
-    std::deque<PendingJob> dropped;
-    {
-        std::lock_guard lock(m_csLaunch);
-        dropped.swap(m_pending);
-    }
+    m_pLauncher->DropPending();
 }
 
 bool CVexmoorDoc::IsBusy() const {
     std::lock_guard lock(m_csProgress);
-    return m_nJobsDone != m_nJobs;
+    return m_progress.IsBusy();
 }
 
 std::string CVexmoorDoc::ProgressText() const {
     std::lock_guard lock(m_csProgress);
-    return m_strProgress;
+    return m_progress.Text();
 }
 
 int CVexmoorDoc::Percent() const {
     std::lock_guard lock(m_csProgress);
-    return m_nPercent;
+    return m_progress.Percent();
 }
 
 bool CVexmoorDoc::StopAndWait(std::chrono::milliseconds bound) {
     Stop();
-    std::unique_lock lock(m_csLaunch);
-    return m_cvLaunch.wait_for(lock, bound, [this] { return m_nLiveThreads == 0; });
+    const bool idle = m_pLauncher->WaitIdle(bound);
+    m_pLauncher->JoinEnded();
+    return idle;
 }
 
 int CVexmoorDoc::LiveJobs() const {
-    std::lock_guard lock(m_csLaunch);
-    return m_nLiveThreads;
+    return m_pLauncher->LiveJobs();
 }
 
 std::shared_ptr<BatchState> CVexmoorDoc::JoinOrBeginBatch() {
     // The epoch is read before the progress lock: jobs take the two locks the other way round.
     const std::uint64_t epoch = m_pContext->Epoch();
     std::lock_guard lock(m_csProgress);
-    if (!m_pBatch || m_nJobsDone == m_nJobs) {
+    if (!m_pBatch || !m_progress.IsBusy()) {
         m_pBatch = std::make_shared<BatchState>();
         m_pBatch->epoch = epoch;
     }
@@ -318,7 +269,7 @@ std::shared_ptr<BatchState> CVexmoorDoc::JoinOrBeginBatch() {
 
 // ---------------------------------------------------------------- launching jobs
 
-int CVexmoorDoc::LaunchJob(int type, JobRecord record) {
+int CVexmoorDoc::LaunchJob(JobType type, JobRecord record) {
     std::shared_ptr<BatchState> batch;
     {
         std::lock_guard lock(m_csProgress);
@@ -331,78 +282,21 @@ int CVexmoorDoc::LaunchJob(int type, JobRecord record) {
     return 0;
 }
 
-bool CVexmoorDoc::Launch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record) {
-    if (type < 1 || type > 11) {
+bool CVexmoorDoc::Launch(const std::shared_ptr<BatchState>& batch, JobType type, JobRecord record) {
+    const JobKind* kind = FindJobKind(type);
+    if (kind == nullptr || !RecordFits(*kind, record)) {
+        WriteLog(kind == nullptr ? "Unknown job type:" : "Job record does not fit:",
+                 static_cast<int>(type), kind == nullptr ? "" : kind->name);
+        TakeBackJob(*batch);
         return false;
     }
-    std::unique_ptr<CJobThread> job = CreateJob(type);
-    if (!job) {
-        WriteLog("Caught unknown exception!", LOG_NO_VALUE, "");
-        std::lock_guard lock(m_csProgress);
-        if (batch == m_pBatch) {
-            TakeBackJobLocked();
-        }
+    std::unique_ptr<CJobThread> job = kind->create();
+    job->SetJob(m_pContext, batch, std::move(record), SettingTimeout());
+    if (m_pLauncher->Launch(std::move(job), batch) == JobLauncher::Result::Failed) {
+        TakeBackJob(*batch);
         return false;
     }
-    if (job->IsCapped()) {
-        std::lock_guard lock(m_csLaunch);
-        if (m_nCappedRunning >= std::max(1, SettingThreads())) {
-            m_pending.push_back(PendingJob{std::move(job), batch, std::move(record)});
-            return true;
-        }
-        ++m_nCappedRunning;
-    }
-    StartThread(std::move(job), batch, std::move(record));
     return true;
-}
-
-void CVexmoorDoc::StartThread(std::unique_ptr<CJobThread> job,
-                              const std::shared_ptr<BatchState>& batch, JobRecord record) {
-    const bool capped = job->IsCapped();
-    {
-        std::lock_guard lock(m_csLaunch);
-        ++m_nLiveThreads;
-    }
-    try {
-        job->Start();
-    } catch (...) {
-        WriteLog("Caught unknown exception!", LOG_NO_VALUE, "");
-        {
-            std::lock_guard lock(m_csProgress);
-            if (batch == m_pBatch) {
-                TakeBackJobLocked();
-            }
-        }
-        ThreadEnded(capped);
-        return;
-    }
-    // From here the thread owns the job object and deletes it at its end.
-    job.release()->SetJob(m_pContext, batch, std::move(record), SettingTimeout());
-}
-
-void CVexmoorDoc::ThreadEnded(bool capped) {
-    std::vector<PendingJob> toStart;
-    {
-        std::lock_guard lock(m_csLaunch);
-        --m_nLiveThreads;
-        if (capped) {
-            --m_nCappedRunning;
-        }
-        const int cap = std::max(1, SettingThreads());
-        while (!m_pending.empty() && m_nCappedRunning < cap) {
-            PendingJob next = std::move(m_pending.front());
-            m_pending.pop_front();
-            if (next.batch->stopped) {
-                continue;
-            }
-            ++m_nCappedRunning;
-            toStart.push_back(std::move(next));
-        }
-        m_cvLaunch.notify_all();
-    }
-    for (PendingJob& next : toStart) {
-        StartThread(std::move(next.job), next.batch, std::move(next.record));
-    }
 }
 
 // ---------------------------------------------------------------- the job side
@@ -415,31 +309,27 @@ bool CVexmoorDoc::IsCurrentBatch(const BatchState& batch) const {
 void CVexmoorDoc::JobAddJobs(const BatchState& batch, int n) {
     std::lock_guard lock(m_csProgress);
     if (m_pBatch.get() == &batch) {
-        m_nJobs += n;
+        m_progress.AddJobs(n);
     }
 }
 
 void CVexmoorDoc::JobFinished(const BatchState& batch, int n) {
     std::lock_guard lock(m_csProgress);
     // A job of a stopped batch that ends late does not count against the next one.
-    if (m_pBatch.get() != &batch || m_nJobsDone >= m_nJobs) {
-        return;
-    }
-    m_nJobsDone += n;
-    if (m_nJobsDone >= m_nJobs && m_nJobs > 0) {
-        m_nJobsDone = m_nJobs;
-        EndBatchLocked();
+    if (m_pBatch.get() == &batch) {
+        ShowLocked(m_progress.JobFinished(n));
     }
 }
 
 void CVexmoorDoc::JobStepProgress(const BatchState& batch, int n) {
     std::lock_guard lock(m_csProgress);
     if (m_pBatch.get() == &batch) {
-        StepProgressLocked(n);
+        ShowLocked(m_progress.StepProgress(n));
     }
 }
 
-bool CVexmoorDoc::JobLaunch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record) {
+bool CVexmoorDoc::JobLaunch(const std::shared_ptr<BatchState>& batch, JobType type,
+                            JobRecord record) {
     if (!IsCurrentBatch(*batch)) {
         return false;
     }
@@ -480,7 +370,7 @@ void CVexmoorDoc::StartFindDomains(std::unique_ptr<StJob> request) {
         for (const std::string& engine : r.pStrEngines) {
             auto job = copyRequest();
             job->strEngine = engine;
-            LaunchJob(1, std::move(job));
+            LaunchJob(JobType::SearchEngine, std::move(job));
         }
         return;
     }
@@ -504,7 +394,7 @@ void CVexmoorDoc::StartFindDomains(std::unique_ptr<StJob> request) {
             m_pBatch->ClaimHost(host);
         }
     }
-    LaunchJob(2, std::move(job));
+    LaunchJob(JobType::Crawl, std::move(job));
 }
 
 void CVexmoorDoc::StartSiteImport(std::unique_ptr<StListingRequest> request) {
@@ -515,7 +405,7 @@ void CVexmoorDoc::StartSiteImport(std::unique_ptr<StListingRequest> request) {
     JoinOrBeginBatch();
     AddProgressTotal(20);
     AddJobs(1);
-    LaunchJob(8, std::move(request));
+    LaunchJob(JobType::ListingImport, std::move(request));
 }
 
 int CVexmoorDoc::ImportTextFile(const std::string& path) {

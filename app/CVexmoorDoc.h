@@ -5,22 +5,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/BatchProgress.h"
 #include "app/DocJobContext.h"
 #include "app/FrontEndEvents.h"
+#include "app/JobLauncher.h"
 #include "db/CDomainDatabase.h"
 #include "jobs/JobRecord.h"
+#include "jobs/JobType.h"
 #include "jobs/ServicesConfig.h"
 
 class FrontEnd;
-class CJobThread;
 class BackorderClient;
 
 // Which rows of Temp a link-popularity run measures.
@@ -82,8 +82,9 @@ class CVexmoorDoc {
     void AddProgressTotal(std::int64_t n);
     void ResetProgress();
     // Starts a job of the given type in the current batch. Always 0; a job that cannot be
-    // started is logged and its count taken back.
-    int LaunchJob(int type, JobRecord record);
+    // started (a type the catalogue does not hold, a record that does not fit it, no thread)
+    // is logged and its count taken back.
+    int LaunchJob(JobType type, JobRecord record);
     // Stop (command 32786).
     void Stop();
     // True while a batch runs.
@@ -134,9 +135,8 @@ class CVexmoorDoc {
     void JobAddJobs(const BatchState& batch, int n);
     void JobFinished(const BatchState& batch, int n);
     void JobStepProgress(const BatchState& batch, int n);
-    bool JobLaunch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record);
+    bool JobLaunch(const std::shared_ptr<BatchState>& batch, JobType type, JobRecord record);
     bool IsCurrentBatch(const BatchState& batch) const;
-    void ThreadEnded(bool capped);
 
   private:
     void EnsureManager();
@@ -146,13 +146,11 @@ class CVexmoorDoc {
     void LeaveDatabase();
     // The batch a start operation joins, or a new one when none is running.
     std::shared_ptr<BatchState> JoinOrBeginBatch();
-    void PostProgress(const std::string& text, int percent);
-    void StepProgressLocked(std::int64_t n);
-    void EndBatchLocked();
-    void TakeBackJobLocked();
-    bool Launch(const std::shared_ptr<BatchState>& batch, int type, JobRecord record);
-    void StartThread(std::unique_ptr<CJobThread> job, const std::shared_ptr<BatchState>& batch,
-                     JobRecord record);
+    // Shows what a change of the batch accounting asks for; a batch that ended is over.
+    void ShowLocked(const ProgressNotice& notice);
+    // A counted job that never ran: its count is taken back (when its batch is current).
+    void TakeBackJob(const BatchState& batch);
+    bool Launch(const std::shared_ptr<BatchState>& batch, JobType type, JobRecord record);
 
     FrontEnd* m_pFrontEnd;
     // The database manager's reports, relayed to the front end.
@@ -167,26 +165,11 @@ class CVexmoorDoc {
     mutable std::mutex m_csBackorder;
     std::shared_ptr<BackorderClient> m_pBackorder;
 
-    // Batch accounting, guarded by m_csProgress.
+    // Batch accounting and the current batch, guarded by m_csProgress.
     mutable std::mutex m_csProgress;
-    std::int64_t m_nJobs = 0;
-    std::int64_t m_nJobsDone = 0;
-    std::int64_t m_nSteps = 0;
-    std::int64_t m_nStepsDone = 0;
-    int m_nPercent = -1;
-    std::string m_strProgress = " Progress: 0 %";
+    BatchProgress m_progress;
     std::shared_ptr<BatchState> m_pBatch;
 
-    // Job threads, guarded by m_csLaunch: the harvesting sub-jobs waiting for a place under
-    // the cap, how many capped jobs run, and how many threads are alive.
-    struct PendingJob {
-        std::unique_ptr<CJobThread> job;
-        std::shared_ptr<BatchState> batch;
-        JobRecord record;
-    };
-    mutable std::mutex m_csLaunch;
-    std::condition_variable m_cvLaunch;
-    std::deque<PendingJob> m_pending;
-    int m_nCappedRunning = 0;
-    int m_nLiveThreads = 0;
+    // The job threads: owned and joined by the launcher.
+    std::shared_ptr<JobLauncher> m_pLauncher;
 };

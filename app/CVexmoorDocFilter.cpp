@@ -81,6 +81,6 @@ void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> filter) {
     }
     AddJobs(static_cast<int>(records.size()));
     for (std::unique_ptr<StFilter>& record : records) {
-        LaunchJob(4, JobRecord(std::move(record), list));
+        LaunchJob(JobType::Filter, JobRecord(std::move(record), list));
     }
 }

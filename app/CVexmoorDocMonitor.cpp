@@ -36,7 +36,7 @@ void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
     JoinOrBeginBatch();
     AddProgressTotal(static_cast<std::int64_t>(count) + 1);
     AddJobs(1);
-    LaunchJob(5, JobRecord(std::move(record), std::move(list)));
+    LaunchJob(JobType::RegistrarCheck, JobRecord(std::move(record), std::move(list)));
 }
 
 void CVexmoorDoc::StartMonitoring() {
@@ -64,7 +64,7 @@ void CVexmoorDoc::StartMonitoring() {
     for (int i = 0; i < threads; ++i) {
         JobRecord record;
         record.workList = list;
-        LaunchJob(10, std::move(record));
+        LaunchJob(JobType::Monitor, std::move(record));
     }
 }
 
@@ -88,5 +88,5 @@ void CVexmoorDoc::StartUpdate(const std::string& table, const std::vector<std::s
     JoinOrBeginBatch();
     AddProgressTotal(record->nURLs);
     AddJobs(1);
-    LaunchJob(9, JobRecord(std::move(record)));
+    LaunchJob(JobType::Update, JobRecord(std::move(record)));
 }

@@ -63,7 +63,7 @@ void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope
     JoinOrBeginBatch();
     AddProgressTotal(rows + (record->bSnapNames != 0 ? rows / 5 : 0));
     AddJobs(1);
-    LaunchJob(6, JobRecord(std::move(record), std::move(list)));
+    LaunchJob(JobType::Popularity, JobRecord(std::move(record), std::move(list)));
 }
 
 void CVexmoorDoc::DeleteBelowTotal(int n) {
@@ -96,5 +96,5 @@ void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> record) {
     JoinOrBeginBatch();
     AddProgressTotal(rows / 5 + 1);
     AddJobs(1);
-    LaunchJob(6, JobRecord(std::move(record), std::move(list)));
+    LaunchJob(JobType::Popularity, JobRecord(std::move(record), std::move(list)));
 }

@@ -66,7 +66,7 @@ bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::s
         record->dnsServers = m_services.DnsServers;
         record->rdapPerMinute = m_services.RdapPerMinute;
         record->bootstrap = bootstrap;
-        LaunchJob(11, JobRecord(std::move(record), list));
+        LaunchJob(JobType::RegistryCheck, JobRecord(std::move(record), list));
     }
     return true;
 }

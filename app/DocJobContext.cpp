@@ -45,7 +45,7 @@ void DocJobContext::StepProgress(const BatchState& batch, int n) {
     }
 }
 
-bool DocJobContext::LaunchJob(const std::shared_ptr<BatchState>& batch, int type,
+bool DocJobContext::LaunchJob(const std::shared_ptr<BatchState>& batch, JobType type,
                               JobRecord record) {
     std::shared_lock lock(m_csDoc);
     if (m_pDoc == nullptr || batch->epoch != m_nEpoch) {
@@ -65,13 +65,6 @@ bool DocJobContext::IsQueued(std::string_view command) {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr &&
            m_pDoc->DomainDB()->IsQueued(command);
-}
-
-void DocJobContext::ThreadEnded(bool capped) {
-    std::shared_lock lock(m_csDoc);
-    if (m_pDoc != nullptr) {
-        m_pDoc->ThreadEnded(capped);
-    }
 }
 
 EngineTable DocJobContext::GetEngineTable() {

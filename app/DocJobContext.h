@@ -26,10 +26,10 @@ class DocJobContext : public JobContext {
     void AddJobs(const BatchState& batch, int n) override;
     void JobFinished(const BatchState& batch, int n) override;
     void StepProgress(const BatchState& batch, int n) override;
-    bool LaunchJob(const std::shared_ptr<BatchState>& batch, int type, JobRecord record) override;
+    bool LaunchJob(const std::shared_ptr<BatchState>& batch, JobType type,
+                   JobRecord record) override;
     void PushStrStack(const BatchState& batch, std::string_view command) override;
     bool IsQueued(std::string_view command) override;
-    void ThreadEnded(bool capped) override;
 
     EngineTable GetEngineTable() override;
     int GetEngineQuery(std::string_view name, int& directory, std::string& site, std::string& query,

@@ -17,6 +17,6 @@ void CHarvestJob::HandOff(const PageScan& scan) {
         test->strPageIncluding = job.strPageIncluding;
         test->strPageExcluding = job.strPageExcluding;
         test->strAddresses = scan.found;
-        LaunchSubJob(3, std::move(test));
+        LaunchSubJob(JobType::PageTest, std::move(test));
     }
 }

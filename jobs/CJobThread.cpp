@@ -1,50 +1,24 @@
 #include "jobs/CJobThread.h"
 
-#include <thread>
-
 #include "base/Log.h"
-
-void CJobThread::Start() {
-    std::thread([this] { Run(); }).detach();
-}
 
 void CJobThread::SetJob(std::shared_ptr<JobContext> doc, std::shared_ptr<BatchState> batch,
                         JobRecord record, int timeoutSeconds) {
-    {
-        std::lock_guard lock(m_csHandOver);
-        m_pJob = std::move(record);
-        m_pBatch = std::move(batch);
-        m_nTimeout = timeoutSeconds;
-        m_pDoc = std::move(doc);  // the document last: the record is complete once it is seen
-        m_bHandedOver = true;
-        // Notified under the lock: once released, a short job may already have ended and
-        // freed this object.
-        m_cvHandOver.notify_one();
-    }
+    m_pJob = std::move(record);
+    m_pBatch = std::move(batch);
+    m_nTimeout = timeoutSeconds;
+    m_pDoc = std::move(doc);
 }
 
 void CJobThread::Run() {
-    {
-        // Until the hand-over the thread only waits.
-        std::unique_lock lock(m_csHandOver);
-        m_cvHandOver.wait(lock, [this] { return m_bHandedOver; });
+    try {
+        DoJob();
+    } catch (...) {
+        // Nothing leaves the thread: an operation abandoned for want of memory has written
+        // its log line already; the job still ends properly.
+        WriteLog("Caught unknown exception!", LOG_NO_VALUE, "");
     }
-    if (!m_bStarted) {
-        m_bStarted = true;
-        try {
-            DoJob();
-        } catch (...) {
-            // Nothing leaves the thread: an operation abandoned for want of memory has
-            // written its log line already; the job still ends properly.
-            WriteLog("Caught unknown exception!", LOG_NO_VALUE, "");
-        }
-    }
-    // The end sequence: the document hears of the end, then the job frees itself.
-    std::shared_ptr<JobContext> doc = m_pDoc;
-    const bool capped = IsCapped();
-    doc->JobFinished(*m_pBatch, 1);
-    delete this;
-    doc->ThreadEnded(capped);
+    m_pDoc->JobFinished(*m_pBatch, 1);
 }
 
 bool CJobThread::Stopped() const {
@@ -63,7 +37,7 @@ void CJobThread::AddJobs(int n) {
     m_pDoc->AddJobs(*m_pBatch, n);
 }
 
-bool CJobThread::LaunchSubJob(int type, JobRecord record) {
+bool CJobThread::LaunchSubJob(JobType type, JobRecord record) {
     AddJobs(1);
     return m_pDoc->LaunchJob(m_pBatch, type, std::move(record));
 }

@@ -1,10 +1,9 @@
 #pragma once
-// What every job shares: the thread, the hand-over of document and record, the body that
-// runs once, the end sequence, progress, sub-jobs, and the page fetch with its log lines.
+// What every job shares: the hand-over of document and record, the body that runs once, the
+// end sequence, progress, sub-jobs, and the page fetch with its log lines. The launcher owns
+// the job and the thread it runs on.
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,13 +17,12 @@ class CJobThread {
     CJobThread(const CJobThread&) = delete;
     CJobThread& operator=(const CJobThread&) = delete;
 
-    // Starts the thread; its body waits until SetJob has handed the job over. The object
-    // deletes itself when the job ends.
-    void Start();
-    // The hand-over: the document, the batch, the record and the connection time-out in
-    // seconds, published to the thread at once.
+    // The hand-over, before the job's thread starts: the document, the batch, the record and
+    // the connection time-out in seconds.
     void SetJob(std::shared_ptr<JobContext> doc, std::shared_ptr<BatchState> batch,
                 JobRecord record, int timeoutSeconds);
+    // The job's thread: the body, then the end sequence (the document hears of the end).
+    void Run();
 
     virtual const char* ClassName() const = 0;
     // Harvesting sub-jobs (page tests and crawls) run at most nThreads at a time.
@@ -42,7 +40,7 @@ class CJobThread {
     void AddJobs(int n);
     // Raises the job count and starts a sub-job of this job's batch; false when it could not
     // start (its count is taken back then).
-    bool LaunchSubJob(int type, JobRecord record);
+    bool LaunchSubJob(JobType type, JobRecord record);
     void PushStrStack(std::string_view command);
 
     // Session options for this job: the connect time-out and the send/receive stall limit as
@@ -70,12 +68,5 @@ class CJobThread {
     int m_nTimeout = 10;
 
   private:
-    void Run();
-
     WorkList m_emptyList;
-
-    std::mutex m_csHandOver;
-    std::condition_variable m_cvHandOver;
-    bool m_bHandedOver = false;
-    bool m_bStarted = false;
 };

@@ -49,7 +49,7 @@ void CRegSnapNames::DoJob() {
         record->nDeleteLess = job->nDeleteLess;
         record->bSnapNames = job->bSnapNames;
         record->nEngineIndex = i % engines;
-        if (!LaunchSubJob(7, JobRecord(std::move(record), m_pJob.workList))) {
+        if (!LaunchSubJob(JobType::LinkCount, JobRecord(std::move(record), m_pJob.workList))) {
             break;  // the batch is over
         }
     }

@@ -41,7 +41,7 @@ void CSearchDomains2::DoJob() {
                     crawl->strUrlExcluding = job.strUrlExcluding;
                     crawl->strPageIncluding = job.strPageIncluding;
                     crawl->strPageExcluding = job.strPageExcluding;
-                    LaunchSubJob(2, std::move(crawl));
+                    LaunchSubJob(JobType::Crawl, std::move(crawl));
                 }
             }
             HandOff(scan);

@@ -11,6 +11,7 @@
 #include "db/DbResult.h"
 #include "db/StEngine.h"
 #include "jobs/JobRecord.h"
+#include "jobs/JobType.h"
 #include "jobs/ServicesConfig.h"
 
 class BackorderClient;
@@ -28,14 +29,12 @@ class JobContext {
     virtual void StepProgress(const BatchState& batch, int n) = 0;
     // Starts a sub-job in the same batch; false when it could not be started (the batch is
     // over, or the document is gone). The caller has raised the job count first.
-    virtual bool LaunchJob(const std::shared_ptr<BatchState>& batch, int type,
+    virtual bool LaunchJob(const std::shared_ptr<BatchState>& batch, JobType type,
                            JobRecord record) = 0;
     // Queues one database command (written by the next flush).
     virtual void PushStrStack(const BatchState& batch, std::string_view command) = 0;
     // True when "A" + host is queued on the string stack.
     virtual bool IsQueued(std::string_view command) = 0;
-    // The last job thread has ended (capped: it counted against the harvesting cap).
-    virtual void ThreadEnded(bool capped) = 0;
 
     // Engine look-ups; null/empty (DBR_NOT_OPEN) when there is no database.
     virtual EngineTable GetEngineTable() = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "FileText.h"
 #include "JobsFixture.h"
+#include "base/InstallPath.h"
 
 using BatchCounters = JobsFixture;
 
@@ -26,4 +30,20 @@ TEST_F(BatchCounters, AStartJoiningABatchWhoseStepsAreDoneKeepsItsRunningJobsCou
     doc->AddJobs(1);
     doc->JobFinished(1);
     EXPECT_FALSE(doc->IsBusy());
+}
+
+// A type the catalogue does not hold is logged and its count taken back: the batch ends, and
+// the next search is not refused.
+TEST_F(BatchCounters, LaunchingAnUnknownJobTypeTakesItsCountBack) {
+    doc->AddJobs(1);
+    doc->LaunchJob(static_cast<JobType>(12), {});
+    EXPECT_FALSE(doc->IsBusy());
+    EXPECT_EQ(doc->LiveJobs(), 0);
+    // So does a record that does not fit its type.
+    doc->AddJobs(1);
+    doc->LaunchJob(JobType::ListingImport, JobRecord(std::make_unique<StJob>()));
+    EXPECT_FALSE(doc->IsBusy());
+    const std::string log = ReadFile(g_strInstallPath + "/log.dat");
+    EXPECT_NE(log.find("Unknown job type:"), std::string::npos) << log;
+    EXPECT_NE(log.find("CDelSiteImport"), std::string::npos) << log;
 }
