@@ -299,6 +299,32 @@ bool CVexmoorDoc::Launch(const std::shared_ptr<BatchState>& batch, JobType type,
     return true;
 }
 
+std::shared_ptr<WorkList> CVexmoorDoc::LoadTempList(std::string_view condition) {
+    if (m_pDomainDB->LoadFilterLinks("Temp", condition) != DBR_OK) {
+        return nullptr;
+    }
+    return m_pDomainDB->FilterLinks();
+}
+
+void CVexmoorDoc::LaunchOverList(JobType type, const std::shared_ptr<WorkList>& list,
+                                 std::vector<JobRecord::Data> records) {
+    AddJobs(static_cast<int>(records.size()));
+    for (JobRecord::Data& data : records) {
+        JobRecord record;
+        record.data = std::move(data);
+        record.workList = list;
+        LaunchJob(type, std::move(record));
+    }
+}
+
+void CVexmoorDoc::StartOverList(JobType type, std::int64_t steps,
+                                const std::shared_ptr<WorkList>& list,
+                                std::vector<JobRecord::Data> records) {
+    JoinOrBeginBatch();
+    AddProgressTotal(steps);
+    LaunchOverList(type, list, std::move(records));
+}
+
 // ---------------------------------------------------------------- the job side
 
 bool CVexmoorDoc::IsCurrentBatch(const BatchState& batch) const {

@@ -37,6 +37,13 @@ struct RegistryCheckRequest {
     bool details = false;
 };
 
+// What is left of a link-popularity run once a run without engines has been dealt with.
+enum class PopularityPlan {
+    Start,        // start it (engines to measure, or a backorder check to run)
+    DeletedOnly,  // no engine: the rows below the threshold were deleted, nothing else to do
+    Nothing,      // no engine, no deletion, no backorder check
+};
+
 class CVexmoorDoc {
   public:
     explicit CVexmoorDoc(FrontEnd* frontEnd);
@@ -118,6 +125,10 @@ class CVexmoorDoc {
                          const std::vector<std::string>& selected = {});
     // Deletes the rows of Temp whose Total is below n.
     void DeleteBelowTotal(int n);
+    // The decision both front ends make before StartPopularity: with no engine chosen nothing
+    // is measured, so the rows below the threshold (when asked) are deleted at once, and the
+    // run goes on only for a backorder check.
+    PopularityPlan PlanPopularity(const StJob& record);
     void StartRegistrarCheck(std::unique_ptr<StJob> record);  // job 5
     void StartBackorderCheck(std::unique_ptr<StJob> record);  // job 6, marking only
     void StartMonitoring();                                   // command 32785, job 10
@@ -151,6 +162,16 @@ class CVexmoorDoc {
     // A counted job that never ran: its count is taken back (when its batch is current).
     void TakeBackJob(const BatchState& batch);
     bool Launch(const std::shared_ptr<BatchState>& batch, JobType type, JobRecord record);
+    // This start's own list of the rows of Temp that meet `condition` (all rows when empty): a
+    // later start loads another one and leaves it alone. Null when it could not be loaded.
+    std::shared_ptr<WorkList> LoadTempList(std::string_view condition);
+    // Counts one job of `type` for each record and starts them over one start's work list.
+    void LaunchOverList(JobType type, const std::shared_ptr<WorkList>& list,
+                        std::vector<JobRecord::Data> records);
+    // The usual start over a work list: joins (or begins) the batch, expects `steps` more
+    // progress steps, then launches the jobs as above.
+    void StartOverList(JobType type, std::int64_t steps, const std::shared_ptr<WorkList>& list,
+                       std::vector<JobRecord::Data> records);
 
     FrontEnd* m_pFrontEnd;
     // The database manager's reports, relayed to the front end.

@@ -66,21 +66,17 @@ void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> filter) {
     }
     // Everything the threads need is made before they are counted, so that a failed
     // preparation leaves no job counted.
-    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
+    const std::shared_ptr<WorkList> list = LoadTempList("");
+    if (!list) {
         return;
     }
-    // This start's own list: a later start loads another one and leaves this one alone.
-    const std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
-    std::vector<std::unique_ptr<StFilter>> records;
+    std::vector<JobRecord::Data> records;
     for (int i = 0; i < threads; ++i) {
         std::unique_ptr<StFilter> record = ThreadRecord(*filter);
         if (!record) {
             break;
         }
-        records.push_back(std::move(record));
+        records.emplace_back(std::move(record));
     }
-    AddJobs(static_cast<int>(records.size()));
-    for (std::unique_ptr<StFilter>& record : records) {
-        LaunchJob(JobType::Filter, JobRecord(std::move(record), list));
-    }
+    LaunchOverList(JobType::Filter, list, std::move(records));
 }

@@ -21,11 +21,7 @@ void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
     if (count <= 0) {
         return;
     }
-    // This start's own list of every domain of Temp: a later start cannot change it.
-    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
-        return;
-    }
-    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
+    const std::shared_ptr<WorkList> list = LoadTempList("");
     if (!list) {
         return;
     }
@@ -33,10 +29,10 @@ void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
         record = std::make_unique<StJob>();
     }
     record->bRegCheckOnly = 1;
-    JoinOrBeginBatch();
-    AddProgressTotal(static_cast<std::int64_t>(count) + 1);
-    AddJobs(1);
-    LaunchJob(JobType::RegistrarCheck, JobRecord(std::move(record), std::move(list)));
+    std::vector<JobRecord::Data> records;
+    records.emplace_back(std::move(record));
+    StartOverList(JobType::RegistrarCheck, static_cast<std::int64_t>(count) + 1, list,
+                  std::move(records));
 }
 
 void CVexmoorDoc::StartMonitoring() {
@@ -58,14 +54,7 @@ void CVexmoorDoc::StartMonitoring() {
         return;
     }
     const int threads = std::min(std::max(1, SettingThreads()), rows);
-    JoinOrBeginBatch();
-    AddProgressTotal(rows);
-    AddJobs(threads);
-    for (int i = 0; i < threads; ++i) {
-        JobRecord record;
-        record.workList = list;
-        LaunchJob(JobType::Monitor, std::move(record));
-    }
+    StartOverList(JobType::Monitor, rows, list, std::vector<JobRecord::Data>(threads));
 }
 
 void CVexmoorDoc::StartUpdate(const std::string& table, const std::vector<std::string>& selected) {

@@ -48,22 +48,24 @@ void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope
     if (rows <= 0) {
         return;
     }
-    const int rc = scope == PopularityScope::Selected
-                       ? m_pDomainDB->LoadFilterLinksFromGrid("Temp", selected)
-                       : m_pDomainDB->LoadFilterLinks("Temp", condition);
-    if (rc != DBR_OK) {
+    std::shared_ptr<WorkList> list;
+    if (scope != PopularityScope::Selected) {
+        list = LoadTempList(condition);
+    } else if (m_pDomainDB->LoadFilterLinksFromGrid("Temp", selected) == DBR_OK) {
+        list = m_pDomainDB->FilterLinks();
+    }
+    if (!list) {
         return;
     }
-    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
     if (record->bSnapNames != 0) {
         if (const std::shared_ptr<BackorderClient> client = Backorder()) {
             client->SetTimeout(SettingTimeout());
         }
     }
-    JoinOrBeginBatch();
-    AddProgressTotal(rows + (record->bSnapNames != 0 ? rows / 5 : 0));
-    AddJobs(1);
-    LaunchJob(JobType::Popularity, JobRecord(std::move(record), std::move(list)));
+    const std::int64_t steps = rows + (record->bSnapNames != 0 ? rows / 5 : 0);
+    std::vector<JobRecord::Data> records;
+    records.emplace_back(std::move(record));
+    StartOverList(JobType::Popularity, steps, list, std::move(records));
 }
 
 void CVexmoorDoc::DeleteBelowTotal(int n) {
@@ -75,6 +77,17 @@ void CVexmoorDoc::DeleteBelowTotal(int n) {
     RefreshViews();
 }
 
+PopularityPlan CVexmoorDoc::PlanPopularity(const StJob& record) {
+    if (!record.pStrEngines.empty()) {
+        return PopularityPlan::Start;
+    }
+    if (record.bDeleteLess != 0) {
+        DeleteBelowTotal(record.nDeleteLess);
+        return record.bSnapNames != 0 ? PopularityPlan::Start : PopularityPlan::DeletedOnly;
+    }
+    return record.bSnapNames != 0 ? PopularityPlan::Start : PopularityPlan::Nothing;
+}
+
 void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> record) {
     if (!m_pDomainDB || !record) {
         return;
@@ -84,17 +97,16 @@ void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> record) {
     if (rows <= 0) {
         return;
     }
-    if (m_pDomainDB->LoadFilterLinks("Temp", "") != DBR_OK) {
+    const std::shared_ptr<WorkList> list = LoadTempList("");
+    if (!list) {
         return;
     }
-    std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
     // This start only marks: it never deletes and never measures.
     record->bSnapCheckOnly = 1;
     if (const std::shared_ptr<BackorderClient> client = Backorder()) {
         client->SetTimeout(SettingTimeout());
     }
-    JoinOrBeginBatch();
-    AddProgressTotal(rows / 5 + 1);
-    AddJobs(1);
-    LaunchJob(JobType::Popularity, JobRecord(std::move(record), std::move(list)));
+    std::vector<JobRecord::Data> records;
+    records.emplace_back(std::move(record));
+    StartOverList(JobType::Popularity, rows / 5 + 1, list, std::move(records));
 }

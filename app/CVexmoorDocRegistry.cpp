@@ -55,9 +55,7 @@ bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::s
         return true;
     }
     const int threads = std::min(std::max(1, SettingThreads()), count);
-    JoinOrBeginBatch();
-    AddProgressTotal(count);
-    AddJobs(threads);
+    std::vector<JobRecord::Data> records;
     for (int i = 0; i < threads; ++i) {
         auto record = std::make_unique<StRegistryCheck>();
         record->table = request.table;
@@ -66,8 +64,9 @@ bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::s
         record->dnsServers = m_services.DnsServers;
         record->rdapPerMinute = m_services.RdapPerMinute;
         record->bootstrap = bootstrap;
-        LaunchJob(JobType::RegistryCheck, JobRecord(std::move(record), list));
+        records.emplace_back(std::move(record));
     }
+    StartOverList(JobType::RegistryCheck, count, list, std::move(records));
     return true;
 }
 

@@ -77,13 +77,6 @@ int RunPopularity(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    if (engines.empty() && deleteBelow) {
-        // No engine to measure: the rows already below the total go at once.
-        session.Doc().DeleteBelowTotal(threshold);
-        if (!backorder) {
-            return kExitOk;
-        }
-    }
     auto record = std::make_unique<StJob>();
     record->pStrEngines = std::move(engines);
     record->nEngines = static_cast<int>(record->pStrEngines.size());
@@ -91,6 +84,10 @@ int RunPopularity(CliSession& session, const CliArgs& args) {
     record->nDeleteLess = deleteBelow ? threshold : 1;
     record->bSnapNames = backorder ? 1 : 0;
     record->bSnapCheckOnly = 0;
+    // No engine to measure: the rows already below the total go at once.
+    if (session.Doc().PlanPopularity(*record) != PopularityPlan::Start) {
+        return kExitOk;
+    }
     return RunBatch(session, [&record, scope](CVexmoorDoc& doc) {
         doc.StartPopularity(std::move(record), scope);
     });

@@ -131,18 +131,16 @@ void PagePopular::Execute() {
     if (!record) {
         return;
     }
-    if (record->nEngines == 0) {
-        if (record->bDeleteLess != 0) {
-            m_doc.DeleteBelowTotal(record->nDeleteLess);
-            if (record->bSnapNames == 0) {
-                if (m_doc.GetFrontEnd() != nullptr) {
-                    m_doc.GetFrontEnd()->Beep();
-                }
-                return;
+    switch (m_doc.PlanPopularity(*record)) {
+        case PopularityPlan::DeletedOnly:
+            if (m_doc.GetFrontEnd() != nullptr) {
+                m_doc.GetFrontEnd()->Beep();
             }
-        } else if (record->bSnapNames == 0) {
             return;
-        }
+        case PopularityPlan::Nothing:
+            return;
+        case PopularityPlan::Start:
+            break;
     }
     const PopularityScope scope = Scope();
     std::vector<std::string> selected;
