@@ -21,27 +21,26 @@ std::unique_ptr<CJobThread> Make() {
     return std::make_unique<T>();
 }
 
-template <typename T>
-bool Holds(const JobRecord& record) {
-    const auto* held = std::get_if<std::unique_ptr<T>>(&record.data);
-    return held != nullptr && *held != nullptr;
+// One row of the catalogue: the job class `Job`, reading a `Record` (void: none).
+template <typename Job, typename Record>
+constexpr JobKind Row(JobType type, const char* name) {
+    return JobKind{type, name, RecordIndex<Record>::value, Make<Job>};
 }
 
 using enum JobType;
-using R = JobRecordKind;
 
 constexpr std::array kCatalogue = {
-    JobKind{SearchEngine, "CSearchDomains", R::Job, Make<CSearchDomains>},
-    JobKind{Crawl, "CSearchDomains2", R::Job, Make<CSearchDomains2>},
-    JobKind{PageTest, "CAnalyzePages", R::Job, Make<CAnalyzePages>},
-    JobKind{Filter, "CFilterLinks", R::Filter, Make<CFilterLinks>},
-    JobKind{RegistrarCheck, "CLinksRegAvail", R::Job, Make<CLinksRegAvail>},
-    JobKind{Popularity, "CRegSnapNames", R::Job, Make<CRegSnapNames>},
-    JobKind{LinkCount, "CLinksPopular", R::Job, Make<CLinksPopular>},
-    JobKind{ListingImport, "CDelSiteImport", R::ListingRequest, Make<CDelSiteImport>},
-    JobKind{Update, "CLinksUpdate", R::Job, Make<CLinksUpdate>},
-    JobKind{Monitor, "CLinksMonitor", R::None, Make<CLinksMonitor>},
-    JobKind{RegistryCheck, "CRegistryCheck", R::RegistryCheck, Make<CRegistryCheck>},
+    Row<CSearchDomains, StJob>(SearchEngine, "CSearchDomains"),
+    Row<CSearchDomains2, StJob>(Crawl, "CSearchDomains2"),
+    Row<CAnalyzePages, StJob>(PageTest, "CAnalyzePages"),
+    Row<CFilterLinks, StFilter>(Filter, "CFilterLinks"),
+    Row<CLinksRegAvail, StJob>(RegistrarCheck, "CLinksRegAvail"),
+    Row<CRegSnapNames, StJob>(Popularity, "CRegSnapNames"),
+    Row<CLinksPopular, StJob>(LinkCount, "CLinksPopular"),
+    Row<CDelSiteImport, StListingRequest>(ListingImport, "CDelSiteImport"),
+    Row<CLinksUpdate, StJob>(Update, "CLinksUpdate"),
+    Row<CLinksMonitor, void>(Monitor, "CLinksMonitor"),
+    Row<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
 };
 
 }  // namespace
@@ -61,17 +60,17 @@ std::unique_ptr<CJobThread> CreateJob(JobType type) {
 }
 
 bool RecordFits(const JobKind& kind, const JobRecord& record) {
-    switch (kind.record) {
-        case R::None:
-            return true;
-        case R::Job:
-            return Holds<StJob>(record);
-        case R::Filter:
-            return Holds<StFilter>(record);
-        case R::ListingRequest:
-            return Holds<StListingRequest>(record);
-        case R::RegistryCheck:
-            return Holds<StRegistryCheck>(record);
+    if (kind.record == 0) {
+        return true;
     }
-    return false;
+    return record.data.index() == kind.record &&
+           std::visit(
+               [](const auto& held) {
+                   if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
+                       return false;
+                   } else {
+                       return held != nullptr;
+                   }
+               },
+               record.data);
 }

@@ -1,21 +1,44 @@
 #pragma once
 // The job catalogue: for each job type its class, its name for the log and the record it
-// reads. A new kind of job is one class and one row here.
+// reads. A new kind of job is one class, one JobType value and one row here (and, when it
+// reads a record of a new kind, that record added to JobRecord::Data).
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 #include "jobs/JobRecord.h"
 #include "jobs/JobType.h"
 
 class CJobThread;
 
-// Which alternative of JobRecord::Data a job reads.
-enum class JobRecordKind { None, Job, Filter, ListingRequest, RegistryCheck };
+// The index in JobRecord::Data of the record `T` (held as std::unique_ptr<T>); 0, the empty
+// alternative, for void: a job that reads no record.
+template <typename T, typename Data = JobRecord::Data>
+struct RecordIndex;
+template <typename T, typename... Held>
+struct RecordIndex<T, std::variant<Held...>> {
+    static constexpr std::size_t value = [] {
+        if constexpr (std::is_void_v<T>) {
+            return std::size_t{0};
+        } else {
+            constexpr bool match[] = {std::is_same_v<Held, std::unique_ptr<T>>...};
+            for (std::size_t i = 0; i < sizeof...(Held); ++i) {
+                if (match[i]) {
+                    return i;
+                }
+            }
+            return sizeof...(Held);
+        }
+    }();
+    static_assert(value < sizeof...(Held), "the record is not an alternative of JobRecord::Data");
+};
 
 struct JobKind {
     JobType type;
-    const char* name;  // the class name, for the log
-    JobRecordKind record;
+    const char* name;    // the class name, for the log
+    std::size_t record;  // RecordIndex of the record it reads
     std::unique_ptr<CJobThread> (*create)();
 };
 
