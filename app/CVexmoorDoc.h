@@ -16,6 +16,7 @@
 #include "app/FrontEndEvents.h"
 #include "app/JobLauncher.h"
 #include "db/CDomainDatabase.h"
+#include "jobs/DropListFormat.h"
 #include "jobs/JobRecord.h"
 #include "jobs/JobType.h"
 #include "jobs/ServicesConfig.h"
@@ -42,6 +43,26 @@ enum class PopularityPlan {
     Start,        // start it (engines to measure, or a backorder check to run)
     DeletedOnly,  // no engine: the rows below the threshold were deleted, nothing else to do
     Nothing,      // no engine, no deletion, no backorder check
+};
+
+// What a drop-list import read.
+struct DropImportReport {
+    DropFormat format = DropFormat::List;
+    std::string source;
+    std::size_t names = 0;
+    std::size_t skipped = 0;
+    bool downloaded = false;  // fetched from its URL now
+    bool unchanged = false;   // its URL answered "not modified": the kept copy was read
+};
+
+// What a zone diff found.
+struct ZoneDiffReport {
+    std::string tld;
+    std::string leftZone;  // the newer file's day
+    std::size_t oldNames = 0;
+    std::size_t newNames = 0;
+    std::size_t left = 0;
+    std::size_t came = 0;
 };
 
 class CVexmoorDoc {
@@ -111,6 +132,17 @@ class CVexmoorDoc {
     // Queues the commands of a drop list or a zone diff and flushes them at once (one
     // transaction); the views are refreshed. The flush's result.
     int ImportDropCommands(const std::vector<std::string>& commands);
+    // Reads a drop list from a file or a URL (kept in the install folder's droplists/ and
+    // fetched again only when it changed) and brings its names into Temp with their facts.
+    // Empty when done, else why nothing was stored.
+    std::string ImportDropList(const std::string& fileOrUrl, DropFormat format,
+                               DropImportReport& report);
+    // The names that left the zone between two zone files go into Temp with source
+    // "zone:<tld>" and the newer file's day as LeftZone; those that came in are written to
+    // `addedPath` when it is not empty. Empty when done, else why nothing was stored.
+    std::string ImportZoneDiff(const std::string& oldPath, const std::string& newPath,
+                               const std::string& tld, const std::string& addedPath,
+                               ZoneDiffReport& report);
     void ClearEvaluation();
     void AddAllToMonitoring();
     void AddSelectedToMonitoring(const std::vector<std::string>& selected);
