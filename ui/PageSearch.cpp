@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 #include "app/CVexmoorDoc.h"
 #include "db/DbResult.h"
@@ -134,8 +136,53 @@ QWidget* PageSearch::CreateImportGroup() {
     download->setObjectName(QStringLiteral("download"));
     connect(download, &QPushButton::clicked, this, &PageSearch::OnDownload);
     layout->addWidget(download);
+
+    // Drop lists: a registry's list, a drop-catcher's CSV or a listing site's export.
+    layout->addWidget(new QLabel(tr("Drop lists (file or URL):")));
+    auto* dropRow = new QHBoxLayout;
+    m_pDropSource = new QLineEdit;
+    m_pDropSource->setObjectName(QStringLiteral("dropSource"));
+    dropRow->addWidget(m_pDropSource);
+    auto* dropBrowse = new QPushButton(tr("..."));
+    dropBrowse->setObjectName(QStringLiteral("dropBrowse"));
+    connect(dropBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = FileDialog::GetOpenFileName(
+            this, tr("Open"), QString(), tr("Drop lists (*.txt *.csv *.json *.gz);;All Files (*)"));
+        if (!path.isEmpty()) {
+            m_pDropSource->setText(path);
+        }
+    });
+    dropRow->addWidget(dropBrowse);
+    layout->addLayout(dropRow);
+    m_pDropFormat = new QComboBox;
+    m_pDropFormat->setObjectName(QStringLiteral("dropFormat"));
+    m_pDropFormat->addItems({tr("automatic"), QStringLiteral("nask"), QStringLiteral("nominet"),
+                             QStringLiteral("iis"), QStringLiteral("dropcatch"),
+                             QStringLiteral("csv"), QStringLiteral("list")});
+    layout->addWidget(m_pDropFormat);
+    auto* dropImport = new QPushButton(tr("Import list"));
+    dropImport->setObjectName(QStringLiteral("dropImport"));
+    connect(dropImport, &QPushButton::clicked, this, &PageSearch::OnImportDropList);
+    layout->addWidget(dropImport);
     layout->addStretch();
     return group;
+}
+
+void PageSearch::OnImportDropList() {
+    const QString source = m_pDropSource->text().trimmed();
+    if (source.isEmpty()) {
+        return;
+    }
+    // The combo box lists the layouts in the order of their names, "automatic" first.
+    static constexpr std::array<DropFormat, 7> kFormats{
+        DropFormat::Auto,      DropFormat::Nask, DropFormat::Nominet, DropFormat::Iis,
+        DropFormat::DropCatch, DropFormat::Csv,  DropFormat::List};
+    const int index = std::clamp(m_pDropFormat->currentIndex(), 0, 6);
+    DropImportReport report;
+    const std::string error = m_doc.ImportDropList(source.toStdString(), kFormats[index], report);
+    if (!error.empty()) {
+        MessageBox::Show(this, QString::fromStdString(error), QMessageBox::Ok);
+    }
 }
 
 QWidget* PageSearch::CreateEngineGroup() {

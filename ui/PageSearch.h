@@ -2,8 +2,8 @@
 // The first wizard page, "1. Find Domains": what the user wants to harvest. "Find Now!" hands
 // a keyword search on the checked engines, or a crawl from a starting address, to the
 // document; "Download" hands it a request for the deleted-domains listing; "Browse" imports
-// a text file of domains into Domain Evaluation. The page itself touches no network and no
-// database.
+// a text file of domains into Domain Evaluation; "Import list" hands the document a drop list
+// (a file or a URL). The page itself touches no network and no database.
 
 #include <QString>
 #include <QWidget>
@@ -44,6 +44,9 @@ class PageSearch : public QWidget {
     void OnFindNow();
     void OnDownload();
     void OnBrowse();
+    // "Import list": the drop list of the file or URL in the "Drop lists" field, in the chosen
+    // layout ("automatic" recognises it), into Domain Evaluation; a failure is shown.
+    void OnImportDropList();
 
   protected:
     // Enter anywhere on the page presses "Find Now!", the page's default button.
@@ -79,4 +82,6 @@ class PageSearch : public QWidget {
     QLineEdit* m_pPageIncluding = nullptr;
     QLineEdit* m_pPageExcluding = nullptr;
     QPushButton* m_pFindNow = nullptr;
+    QLineEdit* m_pDropSource = nullptr;
+    QComboBox* m_pDropFormat = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PageFilter.h"
 #include "ui/PagePopular.h"
+#include "ui/PageSearch.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ class TestWizardPages : public QObject {
     void popularityThresholdThatFailsStopsBeforeAnyRowGoes_data();
     void popularityThresholdThatFailsStopsBeforeAnyRowGoes();
     void popularityMeasuresTheSelectedRowsOnTheCheckedEngine();
+
+    void searchPageImportsADropListAndShowsWhyOneFails();
 
   private:
     Urls TempUrls() const;
@@ -334,3 +337,25 @@ void TestWizardPages::popularityMeasuresTheSelectedRowsOnTheCheckedEngine() {
 
 QTEST_MAIN(TestWizardPages)
 #include "TestWizardPages.moc"
+
+// ---------------------------------------------------------------- the search page's drop lists
+
+void TestWizardPages::searchPageImportsADropListAndShowsWhyOneFails() {
+    PageSearch search(m_fixture->Doc(), &m_fixture->Window());
+    const QString fixtures = QStringLiteral(KESTROVA_SOURCE_DIR "/tests/fixtures/drops/");
+    Edit(&search, "dropSource")->setText(fixtures + QStringLiteral("dropcatch-dropping.csv"));
+    Child<QComboBox>(&search, QStringLiteral("dropFormat"))->setCurrentIndex(0);  // automatic
+    Click(&search, "dropImport");
+    const Urls urls = TempUrls();
+    QVERIFY(urls.count("werkstatthilfe.com") == 1);
+    QVERIFY(urls.count("quietharbor.net") == 1);
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
+
+    // A layout that does not fit: the reason is shown and nothing is added.
+    Edit(&search, "dropSource")->setText(fixtures + QStringLiteral("listing-export.csv"));
+    Child<QComboBox>(&search, QStringLiteral("dropFormat"))->setCurrentIndex(3);  // iis
+    Click(&search, "dropImport");
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 1);
+    QVERIFY(MessageBox::LastText().contains(QStringLiteral("not JSON")));
+    QCOMPARE(TempUrls().size(), urls.size());
+}
