@@ -14,3 +14,5 @@ std::span<const CliCommand> PopularityCommands();
 std::span<const CliCommand> MonitorCommands();
 // import-drops, zone-diff
 std::span<const CliCommand> DropCommands();
+// signals import, signals status
+std::span<const CliCommand> SignalsCommands();

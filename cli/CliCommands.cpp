@@ -486,6 +486,9 @@ constexpr std::string_view kUsageTail =
     "find: engines default to MSN,Yahoo,AllTheWeb; pages 1 to 10, default 1.\n"
     "import-listing: defaults --status 0 --days 60 --cond1 1 --cond2 1.\n"
     "settings: threads 1 to 100, time-out 1 to 300 seconds.\n"
+    "signals import: a web graph ranks file (.txt.gz), a Tranco list (.zip or .csv) or the\n"
+    "  Majestic Million (.csv), from a file or an http(s) URL, into the install folder's\n"
+    "  store; the kind is told by the name or the first line unless --kind gives it.\n"
     "filter --remove-status MASK: the sum of 1 Can't connect, 2 Can't find server, 4 file not\n"
     "  found, 8 permission denied, 16 name not resolved, 32 connection reset, 64 URL redirect,\n"
     "  128 URL ok.\n";
@@ -510,8 +513,8 @@ std::string Synopsis(std::string_view synopsis, std::string_view first, std::str
 std::span<const CliCommand> CliCommandTable() {
     static const std::vector<CliCommand> table = [] {
         std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
-        for (const auto group :
-             {FilterCommands(), PopularityCommands(), MonitorCommands(), DropCommands()}) {
+        for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands(),
+                                 DropCommands(), SignalsCommands()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back(kCommands.back());

@@ -125,6 +125,12 @@ int CliSession::WaitForBatch() {
     return stopped ? Fail("stopped") : 0;
 }
 
+int CliSession::RunStoppable(
+    const std::function<int(const std::function<bool()>& stopRequested)>& work) {
+    BatchSignals signals;
+    return work([] { return g_nStopSignal.load() != 0; });
+}
+
 int CliSession::Fail(std::string_view message) {
     m_err << "kestrova-cli: " << message << '\n' << std::flush;
     return 1;

@@ -5,6 +5,7 @@
 // that a usage error touches no file.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,6 +43,9 @@ class CliSession {
     // until the batch is over, then flushes once more. SIGINT or SIGTERM stops the batch. 0,
     // or 1 after "stopped" on stderr.
     int WaitForBatch();
+    // Runs work that is not a batch of jobs (an import of the link signals) with SIGINT and
+    // SIGTERM asking it to stop: `work` polls the function it is given. Its exit code.
+    int RunStoppable(const std::function<int(const std::function<bool()>& stopRequested)>& work);
 
     // "kestrova-cli: " + message on stderr; returns 1.
     int Fail(std::string_view message);

@@ -1,0 +1,105 @@
+#include "app/SignalsUpdate.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "db/SignalsIndex.h"
+#include "jobs/SignalsDownload.h"
+
+namespace {
+
+std::string IsoUtc(std::time_t when) {
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::time_t FromIsoUtc(const std::string& text) {
+    std::tm parts{};
+    if (text.size() < 19 || !strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &parts))
+        return 0;
+    return timegm(&parts);
+}
+
+}  // namespace
+
+bool IsSignalsUrl(const std::string& source) {
+    return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
+}
+
+SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& request) {
+    SignalsUpdateResult result;
+    const auto importProgress = [&](std::uint64_t done, std::uint64_t total) {
+        return !request.progress || request.progress("import", done, total);
+    };
+    SignalsStore::ImportRequest import;
+    import.kind = request.kind;
+    import.source = request.source;
+    import.progress = importProgress;
+
+    std::string partPath;
+    if (IsSignalsUrl(request.source)) {
+        std::error_code made;
+        std::filesystem::create_directories(store.Folder(), made);
+        // One partial file per URL, so that a stopped transfer resumes with its own bytes.
+        char name[40];
+        std::snprintf(name, sizeof name, "download-%016llx.part",
+                      static_cast<unsigned long long>(SignalNameHash(request.source)));
+        partPath = store.Folder() + "/" + name;
+        SignalsDownloadRequest download;
+        download.url = request.source;
+        download.partPath = partPath;
+        const std::optional<SignalKind> kind =
+            request.kind ? request.kind : GuessSignalKind(request.source);
+        if (kind) {
+            if (const auto last = store.ImportOf(*kind); last && last->source == request.source) {
+                download.etag = last->etag;
+                download.lastModified = FromIsoUtc(last->published);
+            }
+        }
+        download.progress = [&](std::uint64_t done, std::uint64_t total) {
+            return !request.progress || request.progress("download", done, total);
+        };
+        const SignalsDownloadResult got = DownloadSignalsFile(download);
+        switch (got.outcome) {
+            case SignalsDownloadResult::Outcome::NotModified:
+                result.ok = true;
+                result.notModified = true;
+                if (kind && store.ImportOf(*kind))
+                    result.record = *store.ImportOf(*kind);
+                std::remove(partPath.c_str());
+                std::remove((partPath + ".etag").c_str());
+                return result;
+            case SignalsDownloadResult::Outcome::Stopped:
+                result.stopped = true;
+                result.error = "stopped (the transfer resumes from here next time)";
+                return result;
+            case SignalsDownloadResult::Outcome::Failed:
+                result.error = request.source + ": " + got.error;
+                return result;
+            case SignalsDownloadResult::Outcome::Complete:
+                break;
+        }
+        import.path = partPath;
+        import.etag = got.etag;
+        if (got.lastModified > 0)
+            import.published = IsoUtc(got.lastModified);
+    } else {
+        import.path = request.source;
+        std::error_code absolute;
+        const auto full = std::filesystem::absolute(request.source, absolute);
+        if (!absolute)
+            import.source = full.lexically_normal().string();
+    }
+    result.ok = store.ImportFile(import, result.record, result.error);
+    result.stopped = !result.ok && result.error == "stopped";
+    if (!partPath.empty() && (result.ok || !result.stopped)) {
+        // A complete file that imported, or one that cannot: either way not worth resuming.
+        std::remove(partPath.c_str());
+        std::remove((partPath + ".etag").c_str());
+    }
+    return result;
+}

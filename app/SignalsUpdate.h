@@ -1,0 +1,30 @@
+#pragma once
+// Brings a published list into the signals store from a file or a URL. A URL is fetched into
+// a partial file in the store's folder first (a conditional GET against the last import from
+// the same URL; a stopped transfer resumes from its bytes next time), then imported.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "db/SignalsStore.h"
+
+struct SignalsUpdateRequest {
+    std::string source;              // a file path, or an http:// or https:// URL
+    std::optional<SignalKind> kind;  // empty: told by the name or the first line
+    // Called with a phase ("download", "import"), bytes done and the total (0 when unknown);
+    // false stops.
+    std::function<bool(const char* phase, std::uint64_t done, std::uint64_t total)> progress;
+};
+
+struct SignalsUpdateResult {
+    bool ok = false;
+    bool notModified = false;  // the server says the last import is current: nothing changed
+    bool stopped = false;
+    SignalImportRecord record;
+    std::string error;
+};
+
+bool IsSignalsUrl(const std::string& source);
+SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& request);

@@ -1,0 +1,179 @@
+#include "jobs/SignalsDownload.h"
+
+#include <curl/curl.h>
+
+#include <sys/stat.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "jobs/CInternetSession.h"
+
+namespace {
+
+struct Transfer {
+    const SignalsDownloadRequest* request = nullptr;
+    std::FILE* file = nullptr;
+    std::uint64_t offset = 0;  // bytes kept from an earlier transfer
+    bool append = false;       // the answer is a 206 for the range asked
+    bool opened = false;
+    bool writeFailed = false;
+    bool stopped = false;
+    long status = 0;
+    std::string etag;
+
+    bool OpenFile() {
+        opened = true;
+        file = std::fopen(request->partPath.c_str(), append ? "abe" : "wbe");
+        return file != nullptr;
+    }
+};
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    return text.substr(start);
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new answer (after a redirect): what counts is the last one.
+        const std::size_t space = line.find(' ');
+        transfer->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        transfer->etag.clear();
+    } else if (line.size() > 5 && strncasecmp(line.c_str(), "etag:", 5) == 0) {
+        transfer->etag = Trim(line.substr(5));
+    }
+    return size * count;
+}
+
+std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->status != 200 && transfer->status != 206)
+        return size * count;  // an error page: read and dropped
+    if (!transfer->opened) {
+        transfer->append = transfer->status == 206 && transfer->offset > 0;
+        if (!transfer->OpenFile()) {
+            transfer->writeFailed = true;
+            return 0;
+        }
+    }
+    if (std::fwrite(data, size, count, transfer->file) != count) {
+        transfer->writeFailed = true;
+        return 0;
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!transfer->request->progress)
+        return 0;
+    const std::uint64_t base = transfer->append ? transfer->offset : 0;
+    const bool go =
+        transfer->request->progress(base + static_cast<std::uint64_t>(now),
+                                    total > 0 ? base + static_cast<std::uint64_t>(total) : 0);
+    if (!go)
+        transfer->stopped = true;
+    return go ? 0 : 1;
+}
+
+}  // namespace
+
+SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request) {
+    InitInternet();
+    SignalsDownloadResult result;
+    Transfer transfer;
+    transfer.request = &request;
+    struct stat info {};
+    if (stat(request.partPath.c_str(), &info) == 0 && info.st_size > 0)
+        transfer.offset = static_cast<std::uint64_t>(info.st_size);
+    // The ETag the partial bytes came with: a resumed range must be of the same file.
+    std::string partTag;
+    if (transfer.offset > 0)
+        std::getline(std::ifstream(request.partPath + ".etag"), partTag);
+
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        result.error = "cannot start a transfer";
+        return result;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Kestrova");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    if (transfer.offset > 0 && !partTag.empty()) {
+        // Go on where the last transfer stopped, if the file is still the same one.
+        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(transfer.offset));
+        headers = curl_slist_append(headers, ("If-Range: " + partTag).c_str());
+        result.resumed = true;
+    } else {
+        transfer.offset = 0;
+        if (!request.etag.empty())
+            headers = curl_slist_append(headers, ("If-None-Match: " + request.etag).c_str());
+        if (request.lastModified > 0) {
+            curl_easy_setopt(easy, CURLOPT_TIMECONDITION,
+                             static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+            curl_easy_setopt(easy, CURLOPT_TIMEVALUE_LARGE,
+                             static_cast<curl_off_t>(request.lastModified));
+        }
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    const CURLcode code = curl_easy_perform(easy);
+    curl_off_t fileTime = -1;
+    curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &fileTime);
+    long unmet = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONDITION_UNMET, &unmet);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    if (transfer.file && std::fclose(transfer.file) != 0)
+        transfer.writeFailed = true;
+
+    result.status = transfer.status;
+    result.etag = transfer.etag;
+    result.lastModified = fileTime > 0 ? static_cast<std::time_t>(fileTime) : 0;
+    const bool wholeAlready = result.resumed && transfer.status == 416;
+    result.resumed = result.resumed && (transfer.append || wholeAlready);
+    if (transfer.stopped) {
+        result.outcome = SignalsDownloadResult::Outcome::Stopped;
+        result.error = "stopped";
+    } else if (transfer.status == 304 || unmet) {
+        result.outcome = SignalsDownloadResult::Outcome::NotModified;
+    } else if (transfer.writeFailed) {
+        result.error = "cannot write " + request.partPath;
+    } else if (code != CURLE_OK && !wholeAlready) {
+        result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    } else if (wholeAlready) {
+        // The range asked starts at the end: the partial file is the whole file.
+        result.outcome = SignalsDownloadResult::Outcome::Complete;
+    } else if (transfer.status != 200 && transfer.status != 206) {
+        result.error = "the server answered " + std::to_string(transfer.status);
+    } else {
+        result.outcome = SignalsDownloadResult::Outcome::Complete;
+    }
+    if (!transfer.etag.empty() && transfer.opened)
+        std::ofstream(request.partPath + ".etag", std::ios::trunc) << transfer.etag << '\n';
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Fetches a published list file (web graph ranks, Tranco, Majestic Million) into a partial
+// file beside the store: a conditional GET against the copy imported last (ETag,
+// Last-Modified), a resumed transfer where an earlier one stopped and the server takes
+// ranges, progress, and Stop. The import reads the file once it is complete.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+struct SignalsDownloadRequest {
+    std::string url;
+    std::string partPath;          // where the bytes go; kept after a stop or a failure, to resume
+    std::string etag;              // of the last import from this URL ("" when none)
+    std::time_t lastModified = 0;  // of the last import (0 when none)
+    long connectTimeoutMs = 30000;
+    long stallSeconds = 60;  // a transfer slower than 1 byte/s for this long fails
+    std::function<bool(std::uint64_t done, std::uint64_t total)> progress;  // false stops
+};
+
+struct SignalsDownloadResult {
+    enum class Outcome { Complete, NotModified, Stopped, Failed };
+    Outcome outcome = Outcome::Failed;
+    long status = 0;
+    std::string etag;
+    std::time_t lastModified = 0;
+    bool resumed = false;  // the transfer went on from bytes already in the partial file
+    std::string error;
+};
+
+SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request);
