@@ -1,5 +1,8 @@
 #include "app/CVexmoorDoc.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/FrontEnd.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
@@ -28,6 +31,17 @@ std::int64_t Power(std::int64_t base, int exponent) {
 }
 
 }  // namespace
+
+std::string NewDatabaseName(const std::string& folder) {
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        std::string name =
+            n == 1 ? std::string("Untitled.mdb") : "Untitled " + std::to_string(n) + ".mdb";
+        if (!std::filesystem::exists(folder + "/" + name, ec)) {
+            return name;
+        }
+    }
+}
 
 CVexmoorDoc::CVexmoorDoc(FrontEnd* frontEnd)
     : m_pFrontEnd(frontEnd),
@@ -105,11 +119,14 @@ bool CVexmoorDoc::OnNewDocument() {
         return true;
     }
     LeaveDatabase();
+    // Each New gets a file of its own ("Untitled.mdb", "Untitled 2.mdb", ...): an earlier
+    // new database and what the user put in it are never replaced.
+    const std::string name = NewDatabaseName(g_strInstallPath + "/DB");
     const int rc = m_pDomainDB->NewFromTemplate(g_strInstallPath + "/Vexmoor.md",
-                                                g_strInstallPath + "/DB/Untitled.mdb");
+                                                g_strInstallPath + "/DB/" + name);
     if (rc == DBR_OK || rc == DBR_NOT_FOUND) {
-        m_strDBName = "Untitled.mdb";
-        m_strTitle = "Untitled";
+        m_strDBName = name;
+        m_strTitle = name.substr(0, name.size() - 4);
         RefreshViews();
     }
     PrepareBackorder();
@@ -118,9 +135,16 @@ bool CVexmoorDoc::OnNewDocument() {
 
 bool CVexmoorDoc::OnOpenDocument(const std::string& path) {
     EnsureManager();
+    // A file that is not a database changes nothing: the open database, its batch and its
+    // title stay.
+    if (!CDomainDatabase::IsDatabaseFile(path)) {
+        return false;
+    }
     LeaveDatabase();
     const int rc = m_pDomainDB->OpenDocumentFile(path);
-    m_strTitle = LastComponent(path);
+    if (rc != DBR_OPEN_FAILED) {
+        m_strTitle = LastComponent(path);
+    }
     RefreshViews();
     PrepareBackorder();
     return rc != DBR_OPEN_FAILED;

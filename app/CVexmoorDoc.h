@@ -65,6 +65,10 @@ struct ZoneDiffReport {
     std::size_t came = 0;
 };
 
+// The first of "Untitled.mdb", "Untitled 2.mdb", "Untitled 3.mdb"... that does not exist in
+// `folder`.
+std::string NewDatabaseName(const std::string& folder);
+
 class CVexmoorDoc {
   public:
     explicit CVexmoorDoc(FrontEnd* frontEnd);
@@ -74,8 +78,8 @@ class CVexmoorDoc {
 
     // ---- database files
     // First call: creates the database manager and opens DB/<m_strDBName> of the install
-    // folder. Later calls (File > New Database): a fresh copy of the template as
-    // DB/Untitled.mdb. True in every case, as a document's new step is.
+    // folder. Later calls (File > New Database): a fresh copy of the template under a name
+    // not yet taken in DB/ (NewDatabaseName). True in every case, as a document's new step is.
     bool OnNewDocument();
     // Opens a database file (creating the manager on the first open). False when the file
     // could not be opened as a database.

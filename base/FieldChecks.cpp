@@ -59,3 +59,49 @@ std::size_t CharacterCount(std::string_view text) {
     }
     return count;
 }
+
+std::optional<std::string> CheckHostName(std::string_view text) {
+    static const std::string kMessage =
+        "Please enter a domain name such as example.com: letters, digits and hyphens in "
+        "labels separated by dots, without spaces.";
+    if (text.starts_with("http://")) {
+        text.remove_prefix(7);
+    }
+    if (text.ends_with('/')) {
+        text.remove_suffix(1);
+    }
+    if (text.ends_with('.')) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 253) {
+        return kMessage;
+    }
+    int labels = 0;
+    while (!text.empty()) {
+        const std::size_t dot = text.find('.');
+        const std::string_view label = text.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return kMessage;
+        }
+        for (const char c : label) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool ok = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte >= 0x80;
+            if (!ok) {
+                return kMessage;
+            }
+        }
+        ++labels;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(dot + 1);
+        if (text.empty()) {
+            return kMessage;  // two dots at the end
+        }
+    }
+    if (labels < 2) {
+        return kMessage;
+    }
+    return std::nullopt;
+}

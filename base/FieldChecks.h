@@ -22,3 +22,9 @@ std::optional<std::string> CheckLength(std::string_view text, int limit);
 
 // The number of UTF-8 characters in `text` (bytes that do not continue a sequence).
 std::size_t CharacterCount(std::string_view text);
+
+// A domain name the grids can hold: dot-separated labels of letters, digits and hyphens
+// (bytes of UTF-8 letters allowed), each 1 to 63 long and not starting or ending with a
+// hyphen, at least two labels, at most 253 characters; a leading "http://" and a trailing dot
+// or slash are tolerated. The message says what is wanted.
+std::optional<std::string> CheckHostName(std::string_view text);

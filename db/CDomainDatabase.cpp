@@ -18,8 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Total is the sum of the measured counts; an unmeasured engine (-1) adds nothing, and only
+// a row that no search engine has measured keeps -1.
 constexpr std::string_view kTotalFromCounts =
-    "SET Total=MSN+Google+AOL+Altavista+Hotbot+AllTheWeb+Alexa ";
+    "SET Total=CASE WHEN max(MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa)<0 THEN -1 "
+    "ELSE max(MSN,0)+max(Google,0)+max(AOL,0)+max(Altavista,0)+max(Hotbot,0)"
+    "+max(AllTheWeb,0)+max(Alexa,0) END ";
 
 std::string TableRef(std::string_view table) {
     return "[" + std::string(table) + "]";
@@ -158,8 +162,22 @@ int CDomainDatabase::NewFromTemplate(const std::string& templatePath,
     return OpenDatabase(targetPath);
 }
 
+bool CDomainDatabase::IsDatabaseFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0) {
+        return false;
+    }
+    SqliteDb probe;
+    return probe.Open(path);
+}
+
 int CDomainDatabase::OpenDocumentFile(const std::string& path) {
     std::lock_guard lock(m_csDatabase);
+    // A file that is not a database leaves the open one as it is.
+    if (!IsDatabaseFile(path)) {
+        return DBR_OPEN_FAILED;
+    }
     EmptyTemp();
     return OpenDatabase(path);
 }
@@ -169,12 +187,12 @@ int CDomainDatabase::SaveDatabaseAs(const std::string& path) {
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    EmptyTemp();
     if (SameFile(m_strPath, path)) {
         return DBR_OK;
     }
     // Back the open database up into a staging file, then move it into place: the chosen
-    // path is never left half-written, and the copy carries no write-ahead log.
+    // path is never left half-written, and the copy carries no write-ahead log. The copy
+    // takes every table, Temp with it: the rows under evaluation go on in the new file.
     const std::string staging = path + ".new";
     std::error_code ec;
     fs::remove(staging, ec);
@@ -189,6 +207,8 @@ int CDomainDatabase::SaveDatabaseAs(const std::string& path) {
         fs::remove(staging, ec);
         return DBR_DAO_ERROR;
     }
+    // Only now that the copy is in place is the file being left emptied of its Temp.
+    EmptyTemp();
     return OpenDatabase(path);
 }
 

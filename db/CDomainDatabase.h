@@ -26,7 +26,7 @@ struct LocalDateTime;
 struct StRecordEdit {
     std::string URL;
     std::optional<std::string> ExpiryDate;  // ISO "YYYY-MM-DD"; not given: left as it is
-    bool RegAvailable = false;
+    std::optional<bool> RegAvailable;  // not given: left as stored (a new row: not checked yet)
     bool Monitoring = false;
     std::string Notes;
 };
@@ -54,10 +54,14 @@ class CDomainDatabase {
     // New: a fresh copy of the template over DB/Untitled.mdb, then opened. 0 when done; 274
     // when the template is missing or cannot be copied (nothing changes then).
     int NewFromTemplate(const std::string& templatePath, const std::string& targetPath);
-    // Open: empties Temp of the open database, then opens `path`.
+    // Open: empties Temp of the open database, then opens `path`. A file that is not a
+    // database is refused first (274) and the open database stays open, Temp untouched.
     int OpenDocumentFile(const std::string& path);
-    // Save as: empties Temp, copies the open database to `path` and opens the copy. 0 when
-    // done; 4096 when the copy failed (the open database stays open).
+    // True when `path` opens as an SQLite database.
+    static bool IsDatabaseFile(const std::string& path);
+    // Save as: copies the open database, every table, to `path`, empties Temp of the file it
+    // leaves and opens the copy. 0 when done; 4096 when the copy failed (the open database
+    // stays open and unchanged).
     int SaveDatabaseAs(const std::string& path);
     // Close: empties Temp and closes the database.
     void CloseDocument();

@@ -15,7 +15,9 @@ void BindRecord(SqliteStmt& statement, const StRecordEdit& record) {
     if (record.ExpiryDate) {
         statement.Bind(2, *record.ExpiryDate);
     }
-    statement.Bind(3, std::int64_t{record.RegAvailable ? 1 : 0});
+    if (record.RegAvailable) {
+        statement.Bind(3, std::int64_t{*record.RegAvailable ? 1 : 0});
+    }
     statement.Bind(4, std::int64_t{record.Monitoring ? 1 : 0});
     statement.Bind(5, record.Notes);
 }
@@ -29,8 +31,9 @@ int CDomainDatabase::UpdateRecord(std::string_view table, std::string_view oldUr
         return DBR_NOT_OPEN;
     }
     const std::string expiry = record.ExpiryDate ? " ExpiryDate=?2," : "";
+    const std::string available = record.RegAvailable ? " RegAvailable=?3," : "";
     SqliteStmt statement = m_pDB.Prepare("UPDATE " + TableRef(table) + " SET URL=?1," + expiry +
-                                         " RegAvailable=?3, Monitoring=?4, Notes=?5 WHERE URL=?6");
+                                         available + " Monitoring=?4, Notes=?5 WHERE URL=?6");
     if (!statement.ok()) {
         return DBR_DAO_ERROR;
     }
@@ -44,11 +47,19 @@ int CDomainDatabase::InsertRecord(std::string_view table, const StRecordEdit& re
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    SqliteStmt statement = m_pDB.Prepare(
-        "INSERT INTO " + TableRef(table) +
-        (record.ExpiryDate ? " (URL, ExpiryDate, RegAvailable, Monitoring, Notes) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)"
-                           : " (URL, RegAvailable, Monitoring, Notes) VALUES(?1, ?3, ?4, ?5)"));
+    // What the dialog leaves open keeps the table's default: no date, not checked yet (-1).
+    std::string columns = "URL";
+    std::string values = "?1";
+    if (record.ExpiryDate) {
+        columns += ", ExpiryDate";
+        values += ", ?2";
+    }
+    if (record.RegAvailable) {
+        columns += ", RegAvailable";
+        values += ", ?3";
+    }
+    SqliteStmt statement = m_pDB.Prepare("INSERT INTO " + TableRef(table) + " (" + columns +
+                                         ", Monitoring, Notes) VALUES(" + values + ", ?4, ?5)");
     if (!statement.ok()) {
         return DBR_DAO_ERROR;
     }

@@ -1,6 +1,5 @@
 #include "ui/Clipboard.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
@@ -11,16 +10,27 @@ Clipboard::Hook& TestHook() {
     return hook;
 }
 
+void Put(const QString& text, QClipboard::Mode mode) {
+    if (const Clipboard::Hook& hook = TestHook()) {
+        hook(text, mode);
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr ||
+        (mode == QClipboard::Selection && !clipboard->supportsSelection())) {
+        return;
+    }
+    clipboard->setText(text, mode);
+}
+
 }  // namespace
 
 void Clipboard::SetText(const QString& text) {
-    if (const Hook& hook = TestHook()) {
-        hook(text);
-        return;
-    }
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(text, QClipboard::Clipboard);
-    }
+    Put(text, QClipboard::Clipboard);
+}
+
+void Clipboard::SetSelection(const QString& text) {
+    Put(text, QClipboard::Selection);
 }
 
 void Clipboard::SetTestHook(Hook hook) {

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "base/DateText.h"
 #include "db/CDomainDatabase.h"
 #include "db/EngineRules.h"
+#include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainTableModel.h"
 #include "ui/MessageBox.h"
@@ -38,11 +40,14 @@ QString EditText(const std::string& cell) {
     return cell == " " ? QString() : FromUtf8(cell);
 }
 
-// A URL typed with its scheme is stored without it.
+// A URL typed with its scheme is stored without it, and without a closing slash or dot.
 std::string WithoutHttp(const QString& url) {
-    std::string text = url.toStdString();
+    std::string text = url.trimmed().toStdString();
     if (std::string_view(text).starts_with(kHttp)) {
         text.erase(0, kHttp.size());
+    }
+    while (!text.empty() && (text.back() == '/' || text.back() == '.')) {
+        text.pop_back();
     }
     return text;
 }
@@ -180,10 +185,10 @@ void DomainGrid::SortByColumn(int column) {
     }
     if (column == m_nLastClicked) {
         m_nLastClicked = -1;
-        m_bSortDesc = false;
+        m_bSortDesc = true;
     } else {
         m_nLastClicked = column;
-        m_bSortDesc = true;
+        m_bSortDesc = false;
     }
     m_nSortColumn = column;
     m_strSort = std::string(ColumnName(column)) + (m_bSortDesc ? " DESC" : " ASC");
@@ -230,7 +235,9 @@ void DomainGrid::OnClicked(const QModelIndex& index) {
     if (!index.isValid()) {
         return;
     }
-    Clipboard::SetText(FromUtf8(m_pModel->CellText(index.row(), kUrlColumn)));
+    // A click selects, and a selection goes to the primary selection (middle-click paste);
+    // the clipboard changes only on Copy.
+    Clipboard::SetSelection(FromUtf8(m_pModel->CellText(index.row(), kUrlColumn)));
     if (index.column() == kRegAvailableColumn &&
         m_pModel->CellText(index.row(), kRegAvailableColumn) == "Yes" && m_pDoc != nullptr) {
         OpenUrl(m_pDoc->Services().RegistrarHome);
@@ -239,24 +246,31 @@ void DomainGrid::OnClicked(const QModelIndex& index) {
 
 QMenu* DomainGrid::CreateContextMenu(int column, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    const auto add = [this, menu](const QString& text, const char* name, auto command) {
+    // Items act only where they apply: with a database open, and those that work on rows
+    // only while some are selected.
+    const bool open = Database() != nullptr;
+    const bool rows = open && !SelectedRows().empty();
+    const auto add = [this, menu](const QString& text, const char* name, bool enabled,
+                                  auto command) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, command);
     };
-    add(tr("Delete"), "actionDelete", [this] { DeleteSelected(); });
-    add(tr("Update"), "actionUpdate", [this] { UpdateSelected(); });
-    add(tr("Edit"), "actionEdit", [this] { EditSelected(); });
+    add(tr("Delete"), "actionDelete", rows, [this] { DeleteSelected(); });
+    add(tr("Update"), "actionUpdate", rows, [this] { UpdateSelected(); });
+    add(tr("Edit"), "actionEdit", rows, [this] { EditSelected(); });
     if (m_strTable == "Temp") {
-        add(tr("New"), "actionNew", [this] { NewRecord(); });
+        add(tr("New"), "actionNew", open, [this] { NewRecord(); });
     } else {
-        add(tr("Return Up"), "actionReturnUp", [this] { ReturnUp(); });
+        add(tr("Return Up"), "actionReturnUp", rows, [this] { ReturnUp(); });
     }
     menu->addSeparator();
-    add(tr("Open"), "actionOpen", [this] { OpenSelected(); });
-    add(tr("Go Daddy"), "actionGoDaddy", [this] { GoDaddy(); });
-    add(tr("Go WHOIS"), "actionGoWhois", [this] { GoWhois(); });
+    add(tr("Open"), "actionOpen", rows, [this] { OpenSelected(); });
+    add(tr("Go Daddy"), "actionGoDaddy", rows, [this] { GoDaddy(); });
+    add(tr("Go WHOIS"), "actionGoWhois", rows, [this] { GoWhois(); });
     add(tr("View Search Results"), "actionViewSearchResults",
+        rows && column >= kUrlColumn && column <= kLastEngineCountColumn,
         [this, column] { ViewSearchResults(column); });
     return menu;
 }
@@ -270,12 +284,36 @@ void DomainGrid::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(event->globalPos());
 }
 
+void DomainGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Delete) ||
+        (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
+        DeleteSelected();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QString DomainGrid::Caption() const {
+    return m_strTable == "Main" ? tr("Domain Monitoring") : tr("Domain Evaluation");
+}
+
+QString DomainGrid::DomainCount(std::size_t count) {
+    return count == 1 ? tr("1 domain") : tr("%1 domains").arg(count);
+}
+
 void DomainGrid::DeleteSelected() {
     CDomainDatabase* db = Database();
     const std::vector<std::string> urls = SelectedUrls();
     if (db == nullptr || urls.empty()) {
         return;
     }
+    if (!MessageBox::Confirm(this,
+                             tr("Delete %1 from %2?").arg(DomainCount(urls.size()), Caption()),
+                             QStringLiteral("DeleteRows"))) {
+        return;
+    }
+    BusyCursor busy;
     db->DeleteSelected(m_strTable, urls);
     Reload();
 }
@@ -302,7 +340,10 @@ void DomainGrid::EditSelected() {
     if (const auto date = ParseShownDate(m_pModel->CellText(row, kExpiryDateColumn))) {
         dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
     }
-    dialog.SetAvailable(m_pModel->CellText(row, kRegAvailableColumn) == "Yes");
+    const std::string available = m_pModel->CellText(row, kRegAvailableColumn);
+    dialog.SetAvailable(available == "Yes"  ? std::optional<bool>(true)
+                        : available == "No" ? std::optional<bool>(false)
+                                            : std::nullopt);
     dialog.SetMonitoring(m_pModel->CellText(row, kMonitoringColumn) == "Yes");
     dialog.SetNotes(EditText(m_pModel->CellText(row, kNotesColumn)));
     if (dialog.exec() != QDialog::Accepted) {
@@ -338,6 +379,7 @@ void DomainGrid::ReturnUp() {
     if (db == nullptr || m_strTable != "Main" || urls.empty()) {
         return;
     }
+    BusyCursor busy;
     db->MoveSelected("Main", "Temp", urls);
     m_pDoc->RefreshViews();
 }

@@ -2,9 +2,9 @@
 // The grid of one domain table ("Temp" or "Main"): a read-only table view over its own
 // DomainTableModel, with fixed row heights, the columns' initial widths and the display order
 // of the settings. Besides showing the rows it sorts them through the database (a header
-// click), copies a domain on a click, reorders the columns of both grids on a header drag and
-// carries the commands of its right-click menu. It holds no data of its own: after every
-// change it reloads its table.
+// click), puts a clicked domain in the primary selection, reorders the columns of both grids on a
+// header drag and carries the commands of its right-click menu. It holds no data of its own: after
+// every change it reloads its table.
 
 #include <QTableView>
 #include <functional>
@@ -61,17 +61,23 @@ class DomainGrid : public QTableView {
     std::vector<int> SelectedRows() const;
     std::vector<std::string> SelectedUrls() const;
 
-    // A click on the header of `column`: the first click sorts descending, a second click on
-    // the same column ascending, a third descending again; another column starts descending.
+    // A click on the header of `column`: the first click sorts ascending, a second click on
+    // the same column descending, a third ascending again; another column starts ascending.
     void SortByColumn(int column);
 
     // The right-click menu of this grid's table, its commands bound to the grid; `column` is
-    // the column under the mouse, which View Search Results goes by. The caller owns it.
+    // the column under the mouse, which View Search Results goes by. Commands that need rows
+    // are disabled while none is selected. The caller owns it.
     QMenu* CreateContextMenu(int column, QWidget* parent = nullptr);
 
     // ---- the commands of the right-click menu (those that need a row use the selection)
-    // Deletes the selected rows from the table, without asking.
+    // Deletes the selected rows from the table once the user has agreed to the count (the
+    // Delete key does the same).
     void DeleteSelected();
+    // "Domain Evaluation" or "Domain Monitoring", as the pane is captioned.
+    QString Caption() const;
+    // "1 domain", "N domains".
+    static QString DomainCount(std::size_t count);
     // Measures the selected domains again on all ten engines.
     void UpdateSelected();
     // Edits the first selected row in the record dialog.
@@ -96,6 +102,7 @@ class DomainGrid : public QTableView {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     CDomainDatabase* Database() const;

@@ -2,18 +2,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -22,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "app/CVexmoorDoc.h"
@@ -29,6 +34,7 @@
 #include "db/CellText.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcon.h"
+#include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
@@ -46,6 +52,15 @@ const QString kProgressAtStart = QStringLiteral(" Progress: ");
 constexpr int kCaptionHeight = 20;
 constexpr int kStatusMessageMs = 5000;
 constexpr int kRecentTextWidth = 420;
+// How long Exit waits for the jobs of a batch it stops.
+constexpr std::chrono::milliseconds kExitStopWait{5000};
+const QString kStoppedText = QStringLiteral(" Progress: stoped ");
+
+QSettings UserSettings() {
+    return QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"));
+}
+const QString kStatusBarKey = QStringLiteral("Window/StatusBarVisible");
+const QString kWizardKey = QStringLiteral("Window/WizardPosition");
 
 // The README this build or install carries: beside an installed program first, then in the
 // source tree it was built from.
@@ -108,12 +123,28 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     connect(&m_frontEnd, &QtFrontEnd::flushRequested, this, &MainWindow::OnFlushRequested);
     connect(&m_frontEnd, &QtFrontEnd::reloadRequested, this, &MainWindow::ReloadGrids);
     connect(&m_frontEnd, &QtFrontEnd::progressTextChanged, this, &MainWindow::OnProgressText);
-    connect(&m_frontEnd, &QtFrontEnd::progressBarChanged, m_pProgressBar, &QProgressBar::setValue);
+    connect(&m_frontEnd, &QtFrontEnd::progressBarChanged, this, &MainWindow::OnProgressBar);
+
+    m_doneTimer.setSingleShot(true);
+    m_doneTimer.setInterval(kDoneShownMs);
+    connect(&m_doneTimer, &QTimer::timeout, this, [this] {
+        if (!m_bBusy) {
+            m_pProgressBar->setValue(0);
+        }
+    });
+    m_busyPoll.setInterval(kBusyPollMs);
+    connect(&m_busyPoll, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
+    m_busyPoll.start();
+    UpdateCommandStates();
 
     UpdateTitle();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (!m_pWizard.isNull()) {
+        UserSettings().setValue(kWizardKey, m_pWizard->pos());
+    }
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -180,6 +211,7 @@ void MainWindow::CreateMenus() {
     }
     m_pFileMenu->addSeparator();
     m_pExitAction = AddAction(m_pFileMenu, tr("E&xit"), "actionExit");
+    m_pExitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_pExitAction->setStatusTip(tr("Quit Kestrova"));
     connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);
 
@@ -226,7 +258,7 @@ void MainWindow::CreateMenus() {
     // "&Toolbar" is the toolbar's own toggle, put in front of this one.
     QAction* status = AddAction(view, tr("&Status Bar"), "actionStatusBar");
     status->setCheckable(true);
-    status->setChecked(false);
+    status->setChecked(UserSettings().value(kStatusBarKey, true).toBool());
     status->setStatusTip(tr("Show or hide the status bar"));
 
     // ---- Tools
@@ -242,7 +274,7 @@ void MainWindow::CreateMenus() {
     connect(exportEval, &QAction::triggered, this, [this] { OnExport("Temp"); });
 
     QAction* exportMonitor =
-        AddAction(tools, tr("Export Domain &Monitoring..."), "actionExportMonitoring");
+        AddAction(tools, tr("Export Domain M&onitoring..."), "actionExportMonitoring");
     exportMonitor->setStatusTip(tr("Write the Domain Monitoring table to a CSV file"));
     connect(exportMonitor, &QAction::triggered, this, [this] { OnExport("Main"); });
 
@@ -254,13 +286,14 @@ void MainWindow::CreateMenus() {
     connect(monitor, &QAction::triggered, this, [this] { m_doc.StartMonitoring(); });
 
     QAction* stop = AddAction(tools, tr("&Stop"), "actionStop");
+    m_pStopAction = stop;
     stop->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
                                    style->standardIcon(QStyle::SP_BrowserStop)));
     stop->setToolTip(tr("Stop all tasks"));
     stop->setStatusTip(tr("Stop all tasks"));
     connect(stop, &QAction::triggered, this, [this] { m_doc.Stop(); });
 
-    QAction* settings = AddAction(tools, tr("S&ettings..."), "actionSettings");
+    QAction* settings = AddAction(tools, tr("Se&ttings..."), "actionSettings");
     settings->setStatusTip(tr("Threads, time-out and the engines' queries"));
     connect(settings, &QAction::triggered, this, &MainWindow::OnSettings);
 
@@ -327,10 +360,14 @@ void MainWindow::CreateStatusBar() {
     m_pProgressLabel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->addPermanentWidget(m_pProgressLabel);
-    // The status bar starts hidden; View > Status Bar shows it.
-    statusBar()->hide();
-    connect(findChild<QAction*>(QStringLiteral("actionStatusBar")), &QAction::toggled, statusBar(),
-            &QWidget::setVisible);
+    // Shown unless the user hid it in an earlier run; View > Status Bar toggles it and the
+    // choice is remembered.
+    QAction* toggle = findChild<QAction*>(QStringLiteral("actionStatusBar"));
+    statusBar()->setVisible(toggle->isChecked());
+    connect(toggle, &QAction::toggled, this, [this](bool visible) {
+        statusBar()->setVisible(visible);
+        UserSettings().setValue(kStatusBarKey, visible);
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -340,6 +377,28 @@ void MainWindow::showEvent(QShowEvent* event) {
         const int total = m_pSplitter->height() - m_pSplitter->handleWidth();
         m_pSplitter->setSizes({kEvaluationPaneHeight, std::max(0, total - kEvaluationPaneHeight)});
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_doc.IsBusy()) {
+        const int answer = MessageBox::Show(
+            this,
+            tr("A task is still running. Stop it and quit? What it has found so far is "
+               "written to the database."),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Question);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        BusyCursor busy;
+        m_doc.StopAndWait(kExitStopWait);
+        OnFlushRequested();
+    }
+    if (!KeepEvaluationRows()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::UpdateTitle() {
@@ -353,6 +412,7 @@ void MainWindow::UpdateTitle() {
 void MainWindow::ReloadGrids() {
     CDomainDatabase* db = m_doc.DomainDB();
     if (db != nullptr) {
+        BusyCursor busy;
         for (DomainGrid* grid : {m_pEvalGrid, m_pMonitorGrid}) {
             grid->setUpdatesEnabled(false);
             grid->Reload(db);
@@ -370,6 +430,43 @@ void MainWindow::OnFlushRequested() {
     db->FlushStrStack();
     ReloadGrids();
     m_frontEnd.Beep();
+    // Message 1124 comes at the end of a batch, at a stop, and when the jobs' queue is full;
+    // only the first two leave nothing running.
+    if (!m_doc.IsBusy()) {
+        ShowBatchEnd(m_doc.ProgressText() == kStoppedText.toStdString());
+    }
+    UpdateCommandStates();
+}
+
+void MainWindow::OnProgressBar(int percent) {
+    // The end of a batch resets the bar; the full bar of "Done" stays a moment first.
+    if (percent == 0 && m_doneTimer.isActive()) {
+        return;
+    }
+    m_pProgressBar->setValue(percent);
+}
+
+void MainWindow::UpdateCommandStates() {
+    const bool busy = m_doc.IsBusy();
+    m_pStopAction->setEnabled(busy);
+    if (busy == m_bBusy) {
+        return;
+    }
+    m_bBusy = busy;
+    if (busy) {
+        m_doneTimer.stop();
+    }
+    emit busyChanged(busy);
+}
+
+void MainWindow::ShowBatchEnd(bool stopped) {
+    if (stopped) {
+        statusBar()->showMessage(tr("Stopped."), kStatusMessageMs);
+        return;
+    }
+    m_pProgressBar->setValue(100);
+    m_doneTimer.start();
+    statusBar()->showMessage(tr("Done."), kStatusMessageMs);
 }
 
 void MainWindow::OnProgressText(const QString& text) {
@@ -389,13 +486,56 @@ QString MainWindow::DatabaseFolder() const {
     return QFileInfo(QString::fromStdString(db->DatabasePath())).absolutePath();
 }
 
+bool MainWindow::KeepEvaluationRows() {
+    CDomainDatabase* db = m_doc.DomainDB();
+    if (db == nullptr || !db->IsOpen()) {
+        return true;
+    }
+    const int rows = db->CountRows("Temp");
+    if (rows <= 0) {
+        return true;
+    }
+    const int answer = MessageBox::Ask(
+        this,
+        tr("%1 domains under evaluation will be cleared: move them to monitoring, export them, "
+           "or discard?")
+            .arg(rows),
+        {{QMessageBox::Yes, tr("&Move to Monitoring")},
+         {QMessageBox::Save, tr("&Export...")},
+         {QMessageBox::Discard, tr("&Discard")},
+         {QMessageBox::Cancel, tr("Cancel")}},
+        QMessageBox::Cancel);
+    switch (answer) {
+        case QMessageBox::Yes: {
+            BusyCursor busy;
+            m_doc.AddAllToMonitoring();
+            return true;
+        }
+        case QMessageBox::Save:
+            return OnExport("Temp");
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void MainWindow::OnNewDatabase() {
+    if (!KeepEvaluationRows()) {
+        return;
+    }
     m_doc.OnNewDocument();
     UpdateTitle();
 }
 
 bool MainWindow::OpenDatabase(const QString& path) {
-    const bool opened = m_doc.OnOpenDocument(path.toStdString());
+    // A file that is not a database is refused before anything is asked or changed: the
+    // open database and its title stay.
+    const bool isDatabase = CDomainDatabase::IsDatabaseFile(path.toStdString());
+    if (isDatabase && !KeepEvaluationRows()) {
+        return false;
+    }
+    const bool opened = isDatabase && m_doc.OnOpenDocument(path.toStdString());
     UpdateTitle();
     if (!opened) {
         m_recent.Remove(path);
@@ -514,13 +654,14 @@ void MainWindow::OnNextPane() {
     next->setFocus(Qt::ShortcutFocusReason);
 }
 
-void MainWindow::OnExport(const char* table) {
+bool MainWindow::OnExport(const char* table) {
     const bool wizardWasVisible = IsWizardVisible();
     if (wizardWasVisible) {
         HideWizard();
     }
     const QString path = FileDialog::GetSaveFileName(this, tr("Save As"), QString(), kCsvFilter,
                                                      QStringLiteral("csv"), false);
+    bool exported = false;
     if (!path.isEmpty()) {
         CDomainDatabase* db = m_doc.DomainDB();
         const int rc = (db != nullptr && db->IsOpen())
@@ -528,6 +669,7 @@ void MainWindow::OnExport(const char* table) {
                            : DBR_NOT_OPEN;
         switch (rc) {
             case DBR_OK:
+                exported = true;
                 statusBar()->showMessage(tr("Exported to %1.").arg(path), kStatusMessageMs);
                 break;
             case DBR_NOT_OPEN:
@@ -550,6 +692,7 @@ void MainWindow::OnExport(const char* table) {
     if (wizardWasVisible) {
         RestoreWizard();
     }
+    return exported;
 }
 
 void MainWindow::OnSettings() {
@@ -586,8 +729,17 @@ void MainWindow::ShowWizard() {
             return;  // the next Wizard command tries again
         }
         m_pWizard = wizard;
-        const QRect frame = frameGeometry();
-        m_pWizard->move(frame.x() + frame.width() - kWizardRightOffset, frame.y() + kWizardTop);
+        m_pWizard->adjustSize();
+        const QVariant saved = UserSettings().value(kWizardKey);
+        const QPoint remembered = saved.toPoint();
+        const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+        const QRect available = on != nullptr ? on->availableGeometry() : QRect();
+        const QRect place = WizardPlacement(frameGeometry(), available, m_pWizard->size(),
+                                            saved.isValid() ? &remembered : nullptr);
+        if (place.size() != m_pWizard->size()) {
+            m_pWizard->resize(place.size());
+        }
+        m_pWizard->move(place.topLeft());
         m_pWizard->show();
         m_pWizard->raise();
         return;
@@ -595,6 +747,20 @@ void MainWindow::ShowWizard() {
     if (!m_pWizard->isVisible()) {
         m_pWizard->show();
     }
+}
+
+QRect MainWindow::WizardPlacement(const QRect& frame, const QRect& screen, QSize wizard,
+                                  const QPoint* remembered) {
+    QPoint at = remembered != nullptr ? *remembered
+                                      : QPoint(frame.x() + frame.width() - kWizardRightOffset,
+                                               frame.y() + kWizardTop);
+    if (screen.isEmpty()) {
+        return {at, wizard};
+    }
+    const QSize size = wizard.boundedTo(screen.size());
+    at.setX(std::clamp(at.x(), screen.left(), screen.left() + screen.width() - size.width()));
+    at.setY(std::clamp(at.y(), screen.top(), screen.top() + screen.height() - size.height()));
+    return {at, size};
 }
 
 bool MainWindow::IsWizardVisible() const {

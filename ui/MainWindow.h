@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 
 #include "ui/RecentDatabaseList.h"
@@ -50,9 +51,31 @@ class MainWindow : public QMainWindow {
     void AddRecentDatabase(const QString& path);
     QStringList RecentDatabases() const { return m_recent.Entries(); }
 
-    // Tools > Wizard: creates the wizard window on first use and places it near the top right
-    // of the frame; later calls show it again where the user left it.
+    // Tools > Wizard: creates the wizard window on first use and places it where the user
+    // last left it, or near the top right of the frame, always wholly on the screen that
+    // holds the frame; later calls show it again where the user left it.
     void ShowWizard();
+    // Where the wizard goes on `screen` (available area) for a frame at `frame`: the
+    // remembered top-left corner when there is one, else near the frame's top right; moved
+    // and cut down so that the whole wizard lies on the screen.
+    static QRect WizardPlacement(const QRect& frame, const QRect& screen, QSize wizard,
+                                 const QPoint* remembered);
+
+    // When Domain Evaluation holds rows about to be cleared (New, Open, Exit), asks whether
+    // to move them to monitoring, export them or discard them. False when the user cancels
+    // (or the export was not written): the caller then does nothing.
+    bool KeepEvaluationRows();
+
+    // How often the window looks at whether a batch runs, to enable its commands.
+    static constexpr int kBusyPollMs = 200;
+    // How long the end of a batch shows a full bar before it returns to empty.
+    static constexpr int kDoneShownMs = 3000;
+
+  signals:
+    // A batch started (true) or ended or was stopped (false).
+    void busyChanged(bool busy);
+
+  public:
     // Used around the export's file dialog.
     bool IsWizardVisible() const;
     void HideWizard();
@@ -64,6 +87,7 @@ class MainWindow : public QMainWindow {
     virtual QWidget* CreateWizard();
 
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -80,6 +104,12 @@ class MainWindow : public QMainWindow {
     void OnFlushRequested();
     // Message 1125: the progress text, shown at once.
     void OnProgressText(const QString& text);
+    void OnProgressBar(int percent);
+    // Looks whether a batch runs, enables the commands that depend on it and tells the
+    // wizard when that changes.
+    void UpdateCommandStates();
+    // A batch has ended or been stopped: the bar and the status bar say so.
+    void ShowBatchEnd(bool stopped);
 
     void OnNewDatabase();
     void OnOpenDatabase();
@@ -87,7 +117,8 @@ class MainWindow : public QMainWindow {
     void OnOpenRecent(int index);
     void OnEditCommand(const char* slot);
     void OnNextPane();
-    void OnExport(const char* table);
+    // True when the table was written to a file.
+    bool OnExport(const char* table);
     void OnSettings();
     void OnHelpTopics();
     void OnAbout();
@@ -112,4 +143,8 @@ class MainWindow : public QMainWindow {
     // frame lives (closing it only hides it).
     QPointer<QWidget> m_pWizard;
     bool m_bPanesPlaced = false;
+    QAction* m_pStopAction = nullptr;
+    QTimer m_busyPoll;
+    QTimer m_doneTimer;
+    bool m_bBusy = false;
 };

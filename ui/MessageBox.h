@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class MessageBox {
   public:
@@ -11,6 +13,18 @@ class MessageBox {
     // QMessageBox::StandardButton). The title is the program's name.
     static int Show(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
                     QMessageBox::Icon icon = QMessageBox::Warning);
+
+    // Shows `text` with buttons of the program's own wording (each a standard button's role
+    // with a text) and returns the standard button of the one pressed; `escape` is what
+    // Escape and the close box answer.
+    static int Ask(QWidget* parent, const QString& text,
+                   const std::vector<std::pair<QMessageBox::StandardButton, QString>>& buttons,
+                   QMessageBox::StandardButton escape);
+
+    // Asks Yes or No about something that cannot be undone, with a "Don't ask again" box;
+    // once the user has ticked it (and answered Yes), the question under `key` is not asked
+    // again and the answer is Yes.
+    static bool Confirm(QWidget* parent, const QString& text, const QString& key);
 
     // Tests: while an answer is set, no box is shown and Show returns the answer at once.
     // QMessageBox::NoButton shows real boxes again.

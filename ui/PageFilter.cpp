@@ -20,6 +20,7 @@
 #include "ui/DomainGrid.h"
 #include "ui/DropDownCombo.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 
 namespace {
@@ -215,6 +216,17 @@ void PageFilter::ShowChoices(const FilterChoices& choices) {
 void PageFilter::Execute() {
     const std::optional<FilterChoices> choices = ReadChoices();
     if (!choices) {
+        return;
+    }
+    // The filter deletes at once every row that fails its rules: the user agrees first.
+    CDomainDatabase* db = m_doc.DomainDB();
+    const int rows = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : 0;
+    if (rows > 0 &&
+        !MessageBox::Confirm(this,
+                             tr("The filter deletes the domains that fail its rules from Domain "
+                                "Evaluation, which holds %1 now. Run it?")
+                                 .arg(DomainGrid::DomainCount(static_cast<std::size_t>(rows))),
+                             QStringLiteral("RunFilter"))) {
         return;
     }
     m_doc.StartFilter(std::make_unique<StFilter>(MakeExecutionFilter(*choices)));

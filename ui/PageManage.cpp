@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "app/CVexmoorDoc.h"
+#include "db/CDomainDatabase.h"
 #include "jobs/StJob.h"
+#include "ui/BusyCursor.h"
 #include "ui/DomainGrid.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 
 PageManage::PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_frame(frame) {
@@ -64,6 +67,16 @@ void PageManage::OnBackorderCheck() {
 }
 
 void PageManage::OnDeleteAll() {
+    CDomainDatabase* db = m_doc.DomainDB();
+    const int rows = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : 0;
+    if (rows > 0 &&
+        !MessageBox::Confirm(this,
+                             tr("Delete all %1 from Domain Evaluation?")
+                                 .arg(DomainGrid::DomainCount(static_cast<std::size_t>(rows))),
+                             QStringLiteral("DeleteAll"))) {
+        return;
+    }
+    BusyCursor busy;
     m_doc.ClearEvaluation();
 }
 
@@ -72,9 +85,20 @@ void PageManage::OnDeleteSelected() {
     // which clears their selections.
     DomainGrid* grids[] = {m_frame.EvaluationGrid(), m_frame.MonitoringGrid()};
     std::vector<std::vector<std::string>> selected;
+    std::size_t count = 0;
     for (DomainGrid* grid : grids) {
         selected.push_back(grid->SelectedUrls());
+        count += selected.back().size();
     }
+    if (count == 0 ||
+        !MessageBox::Confirm(this,
+                             tr("Delete the %1 selected in Domain Evaluation and Domain "
+                                "Monitoring?")
+                                 .arg(DomainGrid::DomainCount(count)),
+                             QStringLiteral("DeleteRows"))) {
+        return;
+    }
+    BusyCursor busy;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         if (!selected[i].empty()) {
             m_doc.DeleteSelected(grids[i]->Table(), selected[i]);
@@ -83,9 +107,11 @@ void PageManage::OnDeleteSelected() {
 }
 
 void PageManage::OnAddSelected() {
+    BusyCursor busy;
     m_doc.AddSelectedToMonitoring(m_frame.EvaluationGrid()->SelectedUrls());
 }
 
 void PageManage::OnAddAll() {
+    BusyCursor busy;
     m_doc.AddAllToMonitoring();
 }

@@ -70,6 +70,13 @@ QString CodeOf(const QComboBox* combo, const QStringList& codes) {
 
 }  // namespace
 
+void PageSearch::SetBatchRunning(bool running) {
+    m_pFindNow->setEnabled(!running);
+    m_pFindNow->setToolTip(running ? tr("A task is running: a search can start once it has "
+                                        "ended or been stopped.")
+                                   : QString());
+}
+
 PageSearch::PageSearch(CVexmoorDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
     setObjectName(QStringLiteral("pageSearch"));
     auto* layout = new QHBoxLayout(this);

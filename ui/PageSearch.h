@@ -35,6 +35,9 @@ class PageSearch : public QWidget {
 
     explicit PageSearch(CVexmoorDoc& doc, QWidget* parent = nullptr);
 
+    // While a task runs Find Now! is disabled, with a tip that says why.
+    void SetBatchRunning(bool running);
+
     // The request "Find Now!" hands over; null when a value fails its check (the message has
     // been shown) or when there is nothing to search.
     std::unique_ptr<StJob> BuildSearchRequest();

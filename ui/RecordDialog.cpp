@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/FieldChecks.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 
@@ -37,6 +38,16 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
 
     m_pAvailable = new QCheckBox(tr("Available"));
     m_pAvailable->setObjectName(QStringLiteral("availableCheck"));
+    // Half-ticked: not checked yet; a value the user does not touch stays as it was.
+    m_pAvailable->setTristate(true);
+    m_pAvailable->setCheckState(Qt::PartiallyChecked);
+    m_pAvailable->setToolTip(
+        tr("Ticked: can be registered; empty: taken; half-ticked: not "
+           "checked yet"));
+    m_pKeepDate = new QCheckBox(purpose == Purpose::New ? tr("&No expiry date")
+                                                        : tr("&Keep the stored expiry date"));
+    m_pKeepDate->setObjectName(QStringLiteral("keepDateCheck"));
+    m_pKeepDate->setChecked(true);
     m_pTypedDate = new QLineEdit;
     m_pTypedDate->setObjectName(QStringLiteral("dateEdit"));
     m_pMonitoring = new QCheckBox(tr("Monitoring"));
@@ -77,6 +88,7 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(urlRow);
     layout->addWidget(new QLabel(tr("Pick in calendar or Insert in box Expiry Date:")));
+    layout->addWidget(m_pKeepDate);
     layout->addWidget(m_pCalendar);
     layout->addLayout(dateRow);
     layout->addWidget(m_pMonitoring, 0, Qt::AlignLeft);
@@ -85,6 +97,25 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
     layout->addWidget(noteLabel);
     layout->addWidget(m_pNotes, 1);
     layout->addLayout(buttons);
+
+    // A day picked or a date typed is a date: the box lets go.
+    connect(m_pCalendar, &QCalendarWidget::clicked, this,
+            [this] { m_pKeepDate->setChecked(false); });
+    connect(m_pCalendar, &QCalendarWidget::activated, this,
+            [this] { m_pKeepDate->setChecked(false); });
+    connect(m_pTypedDate, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty()) {
+            m_pKeepDate->setChecked(false);
+        }
+    });
+}
+
+void RecordDialog::SetKeepDate(bool keep) {
+    m_pKeepDate->setChecked(keep);
+}
+
+bool RecordDialog::KeepDate() const {
+    return m_pKeepDate->isChecked();
 }
 
 void RecordDialog::SetUrl(const QString& url) {
@@ -111,12 +142,20 @@ QString RecordDialog::TypedDate() const {
     return m_pTypedDate->text();
 }
 
-void RecordDialog::SetAvailable(bool available) {
-    m_pAvailable->setChecked(available);
+void RecordDialog::SetAvailable(std::optional<bool> available) {
+    m_pAvailable->setCheckState(!available ? Qt::PartiallyChecked
+                                           : (*available ? Qt::Checked : Qt::Unchecked));
 }
 
-bool RecordDialog::Available() const {
-    return m_pAvailable->isChecked();
+std::optional<bool> RecordDialog::Available() const {
+    switch (m_pAvailable->checkState()) {
+        case Qt::Checked:
+            return true;
+        case Qt::Unchecked:
+            return false;
+        default:
+            return std::nullopt;
+    }
 }
 
 void RecordDialog::SetMonitoring(bool monitoring) {
@@ -157,16 +196,23 @@ void RecordDialog::accept() {
         Refuse(m_pTypedDate, *message);
         return;
     }
-    // A typed date that is not one would be stored as text no date rule can read.
-    const ExpiryChoice expiry =
-        ChooseExpiryDate(typed.toStdString(), MinTypedDateLength(m_purpose),
-                         ToCalendarDate(CalendarDate()), ToCalendarDate(QDate::currentDate()));
+    // A typed date that is not one would be stored as text no date rule can read. Unless
+    // the "no date / keep" box is ticked, the calendar's day is the date, today included.
+    ExpiryChoice expiry;
+    if (!KeepDate() || typed.size() >= static_cast<qsizetype>(MinTypedDateLength(m_purpose))) {
+        expiry = ChooseExpiryDate(typed.toStdString(), MinTypedDateLength(m_purpose),
+                                  ToCalendarDate(CalendarDate()), ::CalendarDate{0, 0, 0});
+    }
     if (expiry.kind == ExpiryChoice::Kind::Invalid) {
         Refuse(m_pTypedDate, kNotADate);
         return;
     }
     if (const auto message = TooLongMessage(Url(), kMaxUrl)) {
         Refuse(m_pUrl, *message);
+        return;
+    }
+    if (const auto message = CheckHostName(Url().trimmed().toStdString())) {
+        Refuse(m_pUrl, QString::fromStdString(*message));
         return;
     }
     m_expiry = expiry;

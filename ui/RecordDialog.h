@@ -1,12 +1,15 @@
 #pragma once
-// "Edit Record": the URL, the expiry date (picked in a calendar or typed), the Available and
-// Monitoring flags and the note of one domain row. The grids fill it before showing it and
-// read it after OK; OK refuses entries that are too long and a typed date that is not one.
+// "Edit Record": the URL, the expiry date (picked in a calendar or typed, or explicitly none /
+// kept as stored), the Available flag (yes, no, or not checked yet), the Monitoring flag and
+// the note of one domain row. The grids fill it before showing it and read it after OK; OK
+// refuses entries that are too long, a typed date that is not one and a URL that is not a
+// domain name.
 
 #include <QDate>
 #include <QDialog>
 #include <QString>
 #include <cstddef>
+#include <optional>
 
 #include "base/DateText.h"
 
@@ -40,13 +43,18 @@ class RecordDialog : public QDialog {
     QString Notes() const;
     void SetTypedDate(const QString& text);
     QString TypedDate() const;
-    void SetAvailable(bool available);
-    bool Available() const;
+    // Yes, no, or nothing: not checked yet ("?"), which the box shows half-ticked.
+    void SetAvailable(std::optional<bool> available);
+    std::optional<bool> Available() const;
     void SetMonitoring(bool monitoring);
     bool Monitoring() const;
     // An invalid date leaves the calendar on today.
     void SetCalendarDate(const QDate& date);
     QDate CalendarDate() const;
+    // The "no date / keep" box: ticked, the stored date stays (a new row gets none). It
+    // starts ticked; picking a day or typing a date clears it.
+    void SetKeepDate(bool keep);
+    bool KeepDate() const;
 
     // What the entries mean for the stored expiry date; set by OK.
     const ExpiryChoice& Expiry() const { return m_expiry; }
@@ -65,6 +73,7 @@ class RecordDialog : public QDialog {
     QCheckBox* m_pAvailable = nullptr;
     QLineEdit* m_pTypedDate = nullptr;
     QCheckBox* m_pMonitoring = nullptr;
+    QCheckBox* m_pKeepDate = nullptr;
     QPlainTextEdit* m_pNotes = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;

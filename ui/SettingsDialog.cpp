@@ -112,6 +112,8 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     m_pSave->setObjectName(QStringLiteral("saveButton"));
     m_pSave->setAutoDefault(false);
     connect(m_pSave, &QPushButton::clicked, this, &SettingsDialog::SaveEngine);
+    m_pSaved = new QLabel;
+    m_pSaved->setObjectName(QStringLiteral("savedLabel"));
 
     auto* engines = new QGroupBox(tr("Engines queries"));
     auto* enginesLayout = new QGridLayout(engines);
@@ -128,6 +130,7 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     enginesLayout->addWidget(m_pEngine, 0, 0);
     enginesLayout->addLayout(queries, 1, 0);
     enginesLayout->addWidget(paging, 0, 1, 2, 1);
+    enginesLayout->addWidget(m_pSaved, 2, 0, Qt::AlignRight);
     enginesLayout->addWidget(m_pSave, 2, 1, Qt::AlignRight);
     enginesLayout->setColumnStretch(0, 1);
 
@@ -156,6 +159,21 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     WriteThreads();
     m_pTimeout->setText(QString::number(m_nTimeout));
     WriteEngineFields();
+    // The list opens on its first engine, its queries shown.
+    if (DatabaseOpen() && m_pEngine->count() > 0) {
+        m_pEngine->setCurrentIndex(0);
+        ChooseEngine(0);
+    }
+}
+
+bool SettingsDialog::EngineEdited() const {
+    for (const QLineEdit* edit :
+         {m_pQuery, m_pQueryNext, m_pXstart, m_pXstep, m_pQueryLinkTo, m_pQueryListed}) {
+        if (edit->isModified()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void SettingsDialog::SetThreads(int threads) {
@@ -244,23 +262,27 @@ void SettingsDialog::ChooseEngine(int index) {
     m_strQueryListed = FromUtf8(engine->QueryListed);
     m_strQueryLinkTo = FromUtf8(engine->QueryLinkTo);
     WriteEngineFields();
+    m_pSaved->clear();
 }
 
 void SettingsDialog::SaveEngine() {
-    if (!ReadFields()) {
-        return;
+    if (ReadFields()) {
+        WriteEngine();
     }
+}
+
+bool SettingsDialog::WriteEngine() {
     // The engine chosen from the list; a name typed into the box does not count.
     const int index = m_pEngine->currentIndex();
     if (index < 0) {
         MessageBox::Show(this, tr("Please choose an engine from the list."), QMessageBox::Ok,
                          QMessageBox::Warning);
         m_pEngine->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     const QString name = m_pEngine->itemText(index);
     if (!DatabaseOpen() || name.isEmpty()) {
-        return;
+        return false;
     }
     StEngine record;
     record.Name = name.toStdString();
@@ -271,15 +293,29 @@ void SettingsDialog::SaveEngine() {
     record.QueryListed = m_strQueryListed.toStdString();
     record.QueryLinkTo = m_strQueryLinkTo.toStdString();
     if (m_pDB->SaveEngine(&record) != DBR_OK) {
+        m_pSaved->clear();
         MessageBox::Show(this, tr("The queries of %1 could not be saved.").arg(name),
                          QMessageBox::Ok, QMessageBox::Warning);
+        return false;
     }
+    for (QLineEdit* edit :
+         {m_pQuery, m_pQueryNext, m_pXstart, m_pXstep, m_pQueryLinkTo, m_pQueryListed}) {
+        edit->setModified(false);
+    }
+    m_pSaved->setText(tr("The queries of %1 were saved.").arg(name));
+    return true;
 }
 
 void SettingsDialog::accept() {
-    if (ReadFields()) {
-        QDialog::accept();
+    if (!ReadFields()) {
+        return;
     }
+    // OK keeps what the user edited: queries changed since they were loaded or saved are
+    // saved now; if that fails the dialog stays open with the message.
+    if (EngineEdited() && m_pEngine->currentIndex() >= 0 && !WriteEngine()) {
+        return;
+    }
+    QDialog::accept();
 }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {

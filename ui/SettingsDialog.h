@@ -1,7 +1,8 @@
 #pragma once
 // "Settings": the number of threads (with an up-down), the connection time-out and the query
-// templates of the engines. OK hands back the two numbers; only "Save" writes the templates of
-// the chosen engine to the database.
+// templates of the engines. It opens on the first engine of the list. OK hands back the two
+// numbers and keeps the templates the user edited; "Save" writes the templates of the chosen
+// engine to the database and says so.
 
 #include <QDialog>
 #include <QString>
@@ -9,6 +10,7 @@
 class CDomainDatabase;
 class CVexmoorDoc;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -36,6 +38,8 @@ class SettingsDialog : public QDialog {
     void ChooseEngine(int index);
     // "Save": writes the templates shown to the engine chosen in the list.
     void SaveEngine();
+    // True when a template field was edited since the engine was chosen or saved.
+    bool EngineEdited() const;
 
     void accept() override;
 
@@ -49,6 +53,9 @@ class SettingsDialog : public QDialog {
     bool ReadInteger(QLineEdit* field, int& value, int min, int max);
     bool ReadText(QLineEdit* field, QString& value);
     bool DatabaseOpen() const;
+    // Writes the templates read last to the chosen engine; false (with a message) when it
+    // could not.
+    bool WriteEngine();
 
     CDomainDatabase* m_pDB;
 
@@ -73,6 +80,7 @@ class SettingsDialog : public QDialog {
     QLineEdit* m_pQueryLinkTo = nullptr;
     QLineEdit* m_pQueryListed = nullptr;
     QPushButton* m_pSave = nullptr;
+    QLabel* m_pSaved = nullptr;
 };
 
 // Tools > Settings: shows the dialog with the current thread count and time-out and, after

@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/CVexmoorDoc.h"
 #include "ui/MainWindow.h"
 #include "ui/PageFilter.h"
 #include "ui/PageManage.h"
@@ -16,7 +17,11 @@ WizardWindow::WizardWindow(CVexmoorDoc& doc, MainWindow& frame)
     setObjectName(QStringLiteral("wizard"));
     setWindowTitle(tr("Control"));
 
-    m_pTabs->addTab(new PageSearch(doc, this), tr("1. Find Domains"));
+    auto* search = new PageSearch(doc, this);
+    m_pTabs->addTab(search, tr("1. Find Domains"));
+    // A search is refused while any task runs: its button says so by being disabled.
+    search->SetBatchRunning(doc.IsBusy());
+    connect(&frame, &MainWindow::busyChanged, search, &PageSearch::SetBatchRunning);
     m_pTabs->addTab(new PageFilter(doc, frame, this), tr("2. Filter Domain List"));
     m_pTabs->addTab(new PagePopular(doc, frame, this), tr("3. Link Popularity"));
     m_pTabs->addTab(new PageManage(doc, frame, this), tr("4. Managing Domains"));

@@ -2,6 +2,7 @@
 // which order the fields are checked, the thread count's up-down and the engine templates.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,7 +52,9 @@ void Click(QWidget* dialog, const char* button) {
 // The settings dialog's fields, by name, set to the texts given (others left alone).
 void Fill(QWidget* dialog, std::initializer_list<std::pair<const char*, QString>> fields) {
     for (const auto& [name, text] : fields) {
-        Field(dialog, QString::fromLatin1(name))->setText(text);
+        QLineEdit* edit = Field(dialog, QString::fromLatin1(name));
+        edit->setText(text);
+        edit->setModified(true);  // as typing does
     }
 }
 
@@ -130,7 +133,9 @@ void TestDialogs::recordDialogChecksNoteThenDateThenUrl() {
             date->clear();
         }
     }
-    url->setText(QString(100, u'u'));
+    // 100 characters are taken, when they make a domain name.
+    url->setText(QString(60, u'u') + QStringLiteral(".") + QString(35, u'u') +
+                 QStringLiteral(".com"));
     Click(&dialog, "okButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
@@ -171,6 +176,7 @@ void TestDialogs::recordDialogReadsTypedDatesFromItsThreshold() {
     QCOMPARE(dialog.windowTitle(),
              edit ? QStringLiteral("Edit Record") : QStringLiteral("Add new URL"));
     dialog.show();
+    dialog.SetUrl(QStringLiteral("example.com"));
     dialog.SetTypedDate(typed);
     Click(&dialog, "okButton");
     if (stored == QStringLiteral("refused")) {
@@ -221,7 +227,7 @@ void TestDialogs::settingsShowTheCurrentNumbersAndOnlyOkKeepsChanges() {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Settings"));
             QCOMPARE(Field(dialog, QStringLiteral("threadsEdit"))->text(), QStringLiteral("20"));
             QCOMPARE(Field(dialog, QStringLiteral("timeoutEdit"))->text(), QStringLiteral("10"));
-            // No engine chosen, its templates empty.
+            // Without a database no engine is chosen, its templates empty.
             auto* engines = Field<QComboBox>(dialog, QStringLiteral("engineCombo"));
             QCOMPARE(engines->currentIndex(), -1);
             QVERIFY(engines->currentText().isEmpty());
@@ -395,6 +401,9 @@ void TestDialogs::enginesLoadAndOnlySaveWrites() {
     const auto text = [&dialog](const char* name) {
         return Field(&dialog, QString::fromLatin1(name))->text().toStdString();
     };
+    // It opens on the first engine of the list, its templates shown.
+    QCOMPARE(engines->currentIndex(), 0);
+    QCOMPARE(text("queryLinkToEdit"), m_db->GetEngine("Alexa")->QueryLinkTo);
 
     const std::unique_ptr<StEngine> google = m_db->GetEngine("Google");
     QVERIFY(google != nullptr);
@@ -419,6 +428,8 @@ void TestDialogs::enginesLoadAndOnlySaveWrites() {
                    {"xstepEdit", "-10"}});
     Click(&dialog, "saveButton");
     QVERIFY(dialog.isVisible());
+    QCOMPARE(Field<QLabel>(&dialog, QStringLiteral("savedLabel"))->text(),
+             QStringLiteral("The queries of Google were saved."));
     std::unique_ptr<StEngine> saved = m_db->GetEngine("Google");
     QCOMPARE(saved->QueryLinkTo, std::string("http://links.test/?q='!K'"));
     QCOMPARE(saved->Xstart, 20);
@@ -426,11 +437,12 @@ void TestDialogs::enginesLoadAndOnlySaveWrites() {
     QCOMPARE(saved->Query, google->Query);
     QCOMPARE(m_db->GetEngine("MSN")->QueryLinkTo, m_db->GetEngine("MSN")->QueryLinkTo);
 
-    // OK keeps the numbers but writes no template.
-    Fill(&dialog, {{"queryEdit", "http://not.saved/?q=!K"}});
+    // OK keeps a template edited since the last Save.
+    Fill(&dialog, {{"queryEdit", "http://kept.test/?q=!K"}});
     Click(&dialog, "okButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(m_db->GetEngine("Google")->Query, google->Query);
+    QCOMPARE(m_db->GetEngine("Google")->Query, std::string("http://kept.test/?q=!K"));
+    QCOMPARE(m_db->GetEngine("Google")->QueryLinkTo, std::string("http://links.test/?q='!K'"));
     QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
 }
 
@@ -440,6 +452,7 @@ void TestDialogs::saveNeedsAnEngineFromTheList() {
     dialog.show();
     // A name typed into the box is not a choice from the list.
     auto* engines = Field<QComboBox>(&dialog, QStringLiteral("engineCombo"));
+    engines->setCurrentIndex(-1);
     engines->setEditText(QStringLiteral("MSN"));
     Fill(&dialog, {{"queryEdit", "http://typed.test/?q=!K"}});
     Click(&dialog, "saveButton");

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,6 +99,13 @@ void ClickOk(QWidget* dialog) {
     Field<QPushButton>(dialog, "okButton")->click();
 }
 
+// Picks a day in the dialog's calendar as a click would.
+void PickDay(QWidget* dialog, const QDate& day) {
+    auto* calendar = Field<QCalendarWidget>(dialog, "calendar");
+    calendar->setSelectedDate(day);
+    emit calendar->clicked(day);
+}
+
 }  // namespace
 
 class TestDomainGrid : public QObject {
@@ -107,16 +115,18 @@ class TestDomainGrid : public QObject {
     void init();
     void cleanup();
 
-    void headerClicksSortDescendingAscendingDescending();
+    void headerClicksSortAscendingDescendingAscending();
     void clickCopiesTheUrlAndAYesOpensTheRegistrar();
     void menusOfferTheCommandsOfTheirTable();
-    void deleteRemovesTheSelectedRowsWithoutAsking();
+    void deleteAsksWithTheCountAndTheDeleteKeyDoesTheSame();
     void commandsNeedASelectedRowAndADatabase();
     void updateMeasuresTheSelectedDomainsAgain();
     void editStoresTheRowAsTyped();
     void editTakesTheDateFromTypingOrTheCalendar_data();
     void editTakesTheDateFromTypingOrTheCalendar();
     void editRefusesATypedTextThatIsNoDate();
+    void editKeepsWhatTheUserDidNotTouch();
+    void recordDialogTakesDomainNamesOnly();
     void newAddsARow_data();
     void newAddsARow();
     void newRefusesADomainOfEitherTable();
@@ -141,6 +151,7 @@ class TestDomainGrid : public QObject {
     DomainGrid* m_monitor = nullptr;
     Strings m_opened;
     QStringList m_clipboard;
+    QList<QClipboard::Mode> m_clipboardModes;
     int m_boxesBefore = 0;
 };
 
@@ -174,6 +185,7 @@ void TestDomainGrid::init() {
     layout->addWidget(m_monitor);
     m_opened.clear();
     m_clipboard.clear();
+    m_clipboardModes.clear();
     for (DomainGrid* grid : {m_eval, m_monitor}) {
         grid->SetDocument(m_doc.get());
         grid->SetUrlOpener([this](const std::string& url) { m_opened.push_back(url); });
@@ -184,7 +196,10 @@ void TestDomainGrid::init() {
     connect(m_frontEnd.get(), &QtFrontEnd::flushRequested, m_window.get(),
             [this] { m_doc->Handle1124(); });
     m_frontEnd->SetEvaluationModel(m_eval->Model());
-    Clipboard::SetTestHook([this](const QString& text) { m_clipboard << text; });
+    Clipboard::SetTestHook([this](const QString& text, QClipboard::Mode mode) {
+        m_clipboard << text;
+        m_clipboardModes << mode;
+    });
     MessageBox::SetTestAnswer(QMessageBox::Ok);
     m_boxesBefore = MessageBox::ShownCount();
 
@@ -221,7 +236,7 @@ void TestDomainGrid::SetLinkQueries(const std::string& base) {
     db->LoadEngines();
 }
 
-void TestDomainGrid::headerClicksSortDescendingAscendingDescending() {
+void TestDomainGrid::headerClicksSortAscendingDescendingAscending() {
     // -1 (not measured, shown "?") sorts below 0.
     const auto totals = [this] {
         QStringList texts;
@@ -232,6 +247,10 @@ void TestDomainGrid::headerClicksSortDescendingAscendingDescending() {
     };
 
     ClickHeader(m_eval, kTotal);
+    QCOMPARE(m_eval->Sort(), std::string("Total ASC"));
+    QCOMPARE(totals(), QStringList({"?", "?", "0", "5"}));
+
+    ClickHeader(m_eval, kTotal);
     QCOMPARE(m_eval->Sort(), std::string("Total DESC"));
     QCOMPARE(totals(), QStringList({"5", "0", "?", "?"}));
     QCOMPARE(Urls(m_eval)[0], std::string("plain.com"));
@@ -240,34 +259,31 @@ void TestDomainGrid::headerClicksSortDescendingAscendingDescending() {
     QCOMPARE(m_eval->Sort(), std::string("Total ASC"));
     QCOMPARE(totals(), QStringList({"?", "?", "0", "5"}));
 
-    ClickHeader(m_eval, kTotal);
-    QCOMPARE(m_eval->Sort(), std::string("Total DESC"));
-    QCOMPARE(totals(), QStringList({"5", "0", "?", "?"}));
-
-    // Another column starts descending, even when it was sorted before; the sort survives
+    // Another column starts ascending, even when it was sorted before; the sort survives
     // reloads and goes by the column, wherever it is shown.
     m_eval->horizontalHeader()->moveSection(m_eval->horizontalHeader()->visualIndex(0), 5);
     ClickHeader(m_eval, 0);
+    QCOMPARE(m_eval->Sort(), std::string("URL ASC"));
+    QCOMPARE(Urls(m_eval), Strings({"plain.com", "second.net", "www.shop.co.uk", "www.third.org"}));
+    ClickHeader(m_eval, 0);
     QCOMPARE(m_eval->Sort(), std::string("URL DESC"));
-    QCOMPARE(Urls(m_eval), Strings({"www.third.org", "www.shop.co.uk", "second.net", "plain.com"}));
+    ClickHeader(m_eval, kTotal);
+    QCOMPARE(m_eval->Sort(), std::string("Total ASC"));
     ClickHeader(m_eval, 0);
     QCOMPARE(m_eval->Sort(), std::string("URL ASC"));
-    ClickHeader(m_eval, kTotal);
-    QCOMPARE(m_eval->Sort(), std::string("Total DESC"));
-    ClickHeader(m_eval, 0);
-    QCOMPARE(m_eval->Sort(), std::string("URL DESC"));
     m_frontEnd->ReloadGrids();
-    QTRY_COMPARE(Urls(m_eval)[3], std::string("plain.com"));
-    QCOMPARE(Urls(m_eval)[0], std::string("www.third.org"));
+    QTRY_COMPARE(Urls(m_eval)[3], std::string("www.third.org"));
+    QCOMPARE(Urls(m_eval)[0], std::string("plain.com"));
 
     // Each grid sorts on its own.
     QVERIFY(m_monitor->Sort().empty());
 }
 
 void TestDomainGrid::clickCopiesTheUrlAndAYesOpensTheRegistrar() {
-    // Anywhere on the row copies its domain.
+    // Anywhere on the row puts its domain in the primary selection, not on the clipboard.
     ClickCell(m_eval, RowOf(m_eval, "plain.com"), kNotes);
     QCOMPARE(m_clipboard, QStringList({"plain.com"}));
+    QCOMPARE(m_clipboardModes, QList<QClipboard::Mode>{QClipboard::Selection});
     QVERIFY(m_opened.empty());
 
     // A "No" in RegAvailable only copies; a "Yes" also opens the registrar.
@@ -299,17 +315,27 @@ void TestDomainGrid::menusOfferTheCommandsOfTheirTable() {
                                             "Go Daddy", "Go WHOIS", "View Search Results"}));
 }
 
-void TestDomainGrid::deleteRemovesTheSelectedRowsWithoutAsking() {
+void TestDomainGrid::deleteAsksWithTheCountAndTheDeleteKeyDoesTheSame() {
+    // No: nothing goes.
+    MessageBox::SetTestAnswer(QMessageBox::No);
+    SelectRows(m_eval, {"plain.com", "www.third.org"});
+    Trigger(m_eval, "actionDelete");
+    QCOMPARE(MessageBox::LastText(), QStringLiteral("Delete 2 domains from Domain Evaluation?"));
+    QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 4);
+
+    MessageBox::SetTestAnswer(QMessageBox::Yes);
     SelectRows(m_eval, {"plain.com", "www.third.org"});
     Trigger(m_eval, "actionDelete");
     QCOMPARE(Urls(m_eval), Strings({"second.net", "www.shop.co.uk"}));
     QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 2);
     QCOMPARE(m_doc->DomainDB()->CountRows("Main"), 1);
-    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 2);
 
-    // The Domain Monitoring grid deletes from its own table only.
+    // The Delete key asks the same; the Domain Monitoring grid deletes from its own table.
     SelectRows(m_monitor, {"kept.org"});
-    Trigger(m_monitor, "actionDelete");
+    m_monitor->setFocus();
+    QTest::keyClick(m_monitor, Qt::Key_Delete);
+    QCOMPARE(MessageBox::LastText(), QStringLiteral("Delete 1 domain from Domain Monitoring?"));
     QCOMPARE(m_monitor->Model()->rowCount(), 0);
     QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 2);
 }
@@ -324,6 +350,15 @@ void TestDomainGrid::commandsNeedASelectedRowAndADatabase() {
     }
     m_monitor->clearSelection();
     Trigger(m_monitor, "actionReturnUp");
+    // Without a selection the row commands are disabled; New is not.
+    {
+        std::unique_ptr<QMenu> menu(m_eval->CreateContextMenu(0));
+        for (const char* command : commands) {
+            QVERIFY2(!menu->findChild<QAction*>(QString::fromLatin1(command))->isEnabled(),
+                     command);
+        }
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("actionNew"))->isEnabled());
+    }
 
     // A grid without a document, with a row selected.
     DomainGrid orphan("Temp");
@@ -388,12 +423,12 @@ void TestDomainGrid::editStoresTheRowAsTyped() {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Record"));
         QCOMPARE(dialog->Url(), QStringLiteral("plain.com"));
         QCOMPARE(dialog->CalendarDate(), QDate(2004, 3, 7));
-        QVERIFY(dialog->Available());
+        QCOMPARE(dialog->Available(), std::optional<bool>(true));
         QVERIFY(!dialog->Monitoring());
         QCOMPARE(dialog->Notes(), QStringLiteral("first"));
         QVERIFY(dialog->TypedDate().isEmpty());
 
-        Field<QLineEdit>(dialog, "urlEdit")->setText(QStringLiteral("http://o'neil.com"));
+        Field<QLineEdit>(dialog, "urlEdit")->setText(QStringLiteral("http://oneil.com/"));
         Field<QPlainTextEdit>(dialog, "notesEdit")->setPlainText(QStringLiteral("it's 'mine'"));
         Field<QLineEdit>(dialog, "dateEdit")->setText(QStringLiteral("3/07/05"));
         Field<QCheckBox>(dialog, "availableCheck")->setChecked(false);
@@ -403,7 +438,7 @@ void TestDomainGrid::editStoresTheRowAsTyped() {
     Trigger(m_eval, "actionEdit");
 
     QCOMPARE(RowOf(m_eval, "plain.com"), -1);
-    const std::string url = "o'neil.com";
+    const std::string url = "oneil.com";
     QCOMPARE(CellOf(m_eval, url, kNotes), QStringLiteral("it's 'mine'"));
     QCOMPARE(CellOf(m_eval, url, kExpiryDate), QStringLiteral("07-Mar-2005"));
     QCOMPARE(CellOf(m_eval, url, kRegAvailable), QStringLiteral("No"));
@@ -439,11 +474,14 @@ void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar_data() {
     QTest::newRow("typed text wins over the calendar")
         << "second.net"
         << "01/02/2007" << QDate(2006, 1, 2) << "02-Jan-2007";
-    QTest::newRow("calendar on today keeps no date") << "second.net"
-                                                     << "" << QDate() << " ";
-    QTest::newRow("calendar on today keeps the stored date")
+    QTest::newRow("the keep box keeps no date") << "second.net"
+                                                << "" << QDate() << " ";
+    QTest::newRow("the keep box keeps the stored date") << "plain.com"
+                                                        << "" << QDate() << "07-Mar-2004";
+    QTest::newRow("today picked is a date")
         << "plain.com"
-        << "" << QDate::currentDate() << "07-Mar-2004";
+        << "" << QDate::currentDate()
+        << QLocale::c().toString(QDate::currentDate(), QStringLiteral("dd-MMM-yyyy"));
 }
 
 void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar() {
@@ -456,7 +494,7 @@ void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar() {
     AnswerNextDialog<RecordDialog>([&](RecordDialog* dialog) {
         Field<QLineEdit>(dialog, "dateEdit")->setText(typed);
         if (picked.isValid()) {
-            Field<QCalendarWidget>(dialog, "calendar")->setSelectedDate(picked);
+            PickDay(dialog, picked);
         }
         ClickOk(dialog);
     });
@@ -508,20 +546,21 @@ void TestDomainGrid::newAddsARow() {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add new URL"));
         QVERIFY(dialog->Url().isEmpty());
         QVERIFY(dialog->Notes().isEmpty());
-        QVERIFY(!dialog->Available() && !dialog->Monitoring());
+        QVERIFY(!dialog->Available().has_value() && !dialog->Monitoring());
+        QVERIFY(dialog->KeepDate());
         QCOMPARE(dialog->CalendarDate(), QDate::currentDate());
-        Field<QLineEdit>(dialog, "urlEdit")->setText(QStringLiteral("http://bob's.com"));
+        Field<QLineEdit>(dialog, "urlEdit")->setText(QStringLiteral("http://bobs.com"));
         Field<QPlainTextEdit>(dialog, "notesEdit")->setPlainText(QStringLiteral("o'clock"));
         Field<QLineEdit>(dialog, "dateEdit")->setText(typed);
         if (picked.isValid()) {
-            Field<QCalendarWidget>(dialog, "calendar")->setSelectedDate(picked);
+            PickDay(dialog, picked);
         }
         Field<QCheckBox>(dialog, "availableCheck")->setChecked(true);
         ClickOk(dialog);
     });
     Trigger(m_eval, "actionNew");
 
-    const std::string url = "bob's.com";
+    const std::string url = "bobs.com";
     QCOMPARE(m_eval->Model()->rowCount(), 5);
     QCOMPARE(CellOf(m_eval, url, kExpiryDate), shown);
     QCOMPARE(CellOf(m_eval, url, kNotes), QStringLiteral("o'clock"));
@@ -529,6 +568,38 @@ void TestDomainGrid::newAddsARow() {
     QCOMPARE(CellOf(m_eval, url, 14), QStringLiteral("No"));
     QCOMPARE(CellOf(m_eval, url, kTotal), QStringLiteral("?"));
     QCOMPARE(m_doc->DomainDB()->CountRows("Main"), 1);
+}
+
+void TestDomainGrid::editKeepsWhatTheUserDidNotTouch() {
+    // www.third.org is not checked for registration yet ("?"): editing its note leaves it so.
+    QCOMPARE(CellOf(m_eval, "www.third.org", kRegAvailable), QStringLiteral("?"));
+    SelectRows(m_eval, {"www.third.org"});
+    AnswerNextDialog<RecordDialog>([](RecordDialog* dialog) {
+        QVERIFY(!dialog->Available().has_value());
+        Field<QPlainTextEdit>(dialog, "notesEdit")->setPlainText(QStringLiteral("call back"));
+        ClickOk(dialog);
+    });
+    Trigger(m_eval, "actionEdit");
+    QCOMPARE(CellOf(m_eval, "www.third.org", kNotes), QStringLiteral("call back"));
+    QCOMPARE(CellOf(m_eval, "www.third.org", kRegAvailable), QStringLiteral("?"));
+    QCOMPARE(CellOf(m_eval, "www.third.org", kExpiryDate), QStringLiteral(" "));
+}
+
+void TestDomainGrid::recordDialogTakesDomainNamesOnly() {
+    for (const QString& url : {QString(), QStringLiteral("not a domain at all!!"),
+                               QStringLiteral("localhost"), QStringLiteral("bad_name.com")}) {
+        bool refused = false;
+        AnswerNextDialog<RecordDialog>([&](RecordDialog* dialog) {
+            Field<QLineEdit>(dialog, "urlEdit")->setText(url);
+            ClickOk(dialog);
+            refused = dialog->isVisible() &&
+                      MessageBox::LastText().startsWith(QStringLiteral("Please enter a domain"));
+            Field<QPushButton>(dialog, "cancelButton")->click();
+        });
+        Trigger(m_eval, "actionNew");
+        QVERIFY2(refused, qPrintable(url));
+    }
+    QCOMPARE(m_doc->DomainDB()->CountRows("Temp"), 4);
 }
 
 void TestDomainGrid::newRefusesADomainOfEitherTable() {

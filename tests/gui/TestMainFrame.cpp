@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "db/SqliteDb.h"
 #include "ui/AboutDialog.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
@@ -59,6 +61,19 @@ QStringList MenuTexts(QMenu* menu) {
     return texts;
 }
 
+// The single number `sql` reads from the database file at `path`; -1 when it cannot.
+long long SqlCount(const std::string& path, const std::string& sql) {
+    SqliteDb db;
+    if (!db.Open(path)) {
+        return -1;
+    }
+    SqliteStmt statement = db.Prepare(sql);
+    if (!statement.ok() || statement.Next() != SqliteStmt::Step::Row) {
+        return -1;
+    }
+    return statement.Int(0);
+}
+
 }  // namespace
 
 class TestMainFrame : public QObject {
@@ -69,7 +84,7 @@ class TestMainFrame : public QObject {
     void cleanup();
 
     void menusCarryTheCommands();
-    void statusBarStartsHiddenAndShowsTheProgressPane();
+    void statusBarShowsUnlessHiddenInAnEarlierRun();
     void progressTextFromJobsShowsTheLatest();
     void stopEndsTheBatchWithItsText();
     void startMonitoringRunsABatch();
@@ -136,6 +151,22 @@ void TestMainFrame::menusCarryTheCommands() {
     QCOMPARE(Action("actionNewDatabase")->shortcut(), QKeySequence(QKeySequence::New));
     QCOMPARE(Action("actionOpenDatabase")->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(Action("actionHelpTopics")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(Action("actionExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Within a menu no two entries share an accelerator.
+    for (QAction* title : m_fixture->Window().menuBar()->actions()) {
+        QSet<QChar> keys;
+        for (QAction* action : title->menu()->actions()) {
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (action->isSeparator() || amp < 0 || amp + 1 >= text.size() ||
+                text[amp + 1] == QLatin1Char('&')) {
+                continue;
+            }
+            const QChar key = text[amp + 1].toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(title->text() + QStringLiteral(": ") + text));
+            keys.insert(key);
+        }
+    }
     QToolBar* toolbar = m_fixture->Window().ToolBar();
     QVERIFY(toolbar->actions().contains(Action("actionStop")));
     QVERIFY(toolbar->actions().contains(Action("actionNewDatabase")));
@@ -151,13 +182,21 @@ void TestMainFrame::menusCarryTheCommands() {
     QVERIFY(Action("actionToolbar")->isChecked());
 }
 
-void TestMainFrame::statusBarStartsHiddenAndShowsTheProgressPane() {
+void TestMainFrame::statusBarShowsUnlessHiddenInAnEarlierRun() {
+    ShowWindow();
+    QVERIFY(m_fixture->Window().statusBar()->isVisible());
+    QVERIFY(Action("actionStatusBar")->isChecked());
+    QCOMPARE(m_fixture->Window().ProgressLabel()->text(), QStringLiteral(" Progress: "));
+
+    // Hidden, it stays hidden in the next run.
+    Action("actionStatusBar")->trigger();
+    QVERIFY(!m_fixture->Window().statusBar()->isVisible());
+    m_fixture->RebuildWindow();
     ShowWindow();
     QStatusBar* status = m_fixture->Window().statusBar();
     QLabel* pane = m_fixture->Window().ProgressLabel();
     QVERIFY(!status->isVisible());
     QVERIFY(!Action("actionStatusBar")->isChecked());
-    QCOMPARE(pane->text(), QStringLiteral(" Progress: "));
 
     // Progress that arrives while the bar is hidden is there when it is shown.
     m_fixture->FrontEnd().Post1125(" Progress: 30 %");
@@ -166,8 +205,6 @@ void TestMainFrame::statusBarStartsHiddenAndShowsTheProgressPane() {
     QVERIFY(status->isVisible());
     QVERIFY(pane->isVisible());
     QCOMPARE(pane->text(), QStringLiteral(" Progress: 30 %"));
-    Action("actionStatusBar")->trigger();
-    QVERIFY(!status->isVisible());
 }
 
 void TestMainFrame::progressTextFromJobsShowsTheLatest() {
@@ -201,8 +238,14 @@ void TestMainFrame::stopEndsTheBatchWithItsText() {
     db->PushStrStack("Aqueued-before-stop.com");
     QSignalSpy tones(&m_fixture->FrontEnd(), &QtFrontEnd::toneSounded);
 
+    // Stop can be pressed only while something runs.
+    QVERIFY(!Action("actionStop")->isEnabled());
+    m_fixture->Doc().AddJobs(1);
+    QTRY_VERIFY(Action("actionStop")->isEnabled());
     Action("actionStop")->trigger();
     QTRY_COMPARE(m_fixture->Window().ProgressLabel()->text(), QStringLiteral(" Progress: stoped "));
+    QTRY_VERIFY(!Action("actionStop")->isEnabled());
+    QCOMPARE(m_fixture->Window().statusBar()->currentMessage(), QStringLiteral("Stopped."));
     // Stop writes what the jobs queued, reloads and beeps.
     QTRY_COMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 3);
     QTRY_COMPARE(tones.count(), 2);
@@ -223,6 +266,11 @@ void TestMainFrame::startMonitoringRunsABatch() {
     QTRY_VERIFY(!m_fixture->Doc().IsBusy());
     QCOMPARE(m_fixture->Window().ProgressLabel()->text(), QStringLiteral(" Progress: 0 %"));
     QVERIFY(!texts.isEmpty());
+    // An ended batch reads "Done" with a full bar for a moment, then the bar empties.
+    QTRY_VERIFY(m_fixture->Window().statusBar()->currentMessage().startsWith("Done"));
+    QCOMPARE(m_fixture->Window().ProgressBar()->value(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->Window().ProgressBar()->value(), 0,
+                              MainWindow::kDoneShownMs + 2000);
 }
 
 void TestMainFrame::settingsEditsTheThreadCount() {
@@ -270,7 +318,10 @@ void TestMainFrame::copyPutsTheSelectedDomainsOnTheClipboard() {
     m_fixture->Window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m_fixture->Window()));
     QStringList copied;
-    Clipboard::SetTestHook([&copied](const QString& text) { copied.append(text); });
+    Clipboard::SetTestHook([&copied](const QString& text, QClipboard::Mode mode) {
+        QCOMPARE(mode, QClipboard::Clipboard);
+        copied.append(text);
+    });
 
     DomainGrid* grid = m_fixture->Window().EvaluationGrid();
     grid->setFocus();
@@ -290,8 +341,13 @@ void TestMainFrame::openAndSaveAsGoThroughTheFileDialog() {
     QVERIFY(!other.isEmpty());
     const int boxes = MessageBox::ShownCount();
 
+    // The two rows under evaluation go to monitoring before the other file opens.
+    MessageBox::SetTestAnswer(QMessageBox::Yes);
     FileDialog::SetTestAnswer(other);
     Action("actionOpenDatabase")->trigger();
+    QVERIFY(MessageBox::LastText().startsWith(QStringLiteral("2 domains under evaluation")));
+    QCOMPARE(MessageBox::ShownCount(), boxes + 1);
+    QCOMPARE(SqlCount(g_strInstallPath + "/DB/Vexmoor.mdb", "SELECT count(*) FROM [Main]"), 3);
     QTRY_COMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 1);
     QCOMPARE(m_fixture->Window().EvaluationGrid()->Model()->CellText(0, 0),
              std::string("other.com"));
@@ -303,6 +359,9 @@ void TestMainFrame::openAndSaveAsGoThroughTheFileDialog() {
     Action("actionSaveDatabaseAs")->trigger();
     QVERIFY(QFile::exists(saved));
     QCOMPARE(m_fixture->Window().windowTitle(), QStringLiteral("saved.mdb - Kestrova"));
+    // The copy carries the rows under evaluation, and the grid still shows them.
+    QCOMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 1);
+    QCOMPARE(SqlCount(saved.toStdString(), "SELECT count(*) FROM [Temp]"), 1);
     QCOMPARE(m_fixture->Window().RecentDatabases(), (QStringList{saved, other}));
 
     // Cancel in either dialog changes nothing.
@@ -310,7 +369,7 @@ void TestMainFrame::openAndSaveAsGoThroughTheFileDialog() {
     Action("actionOpenDatabase")->trigger();
     Action("actionSaveDatabaseAs")->trigger();
     QCOMPARE(m_fixture->Window().windowTitle(), QStringLiteral("saved.mdb - Kestrova"));
-    QCOMPARE(MessageBox::ShownCount(), boxes);
+    QCOMPARE(MessageBox::ShownCount(), boxes + 1);
 }
 
 void TestMainFrame::failedOpenAndSaveAreReported() {
@@ -321,6 +380,10 @@ void TestMainFrame::failedOpenAndSaveAreReported() {
     QVERIFY(MessageBox::LastText().contains(missing));
     QVERIFY(MessageBox::LastText().contains(QStringLiteral("could not be opened")));
     QVERIFY(m_fixture->Window().RecentDatabases().isEmpty());
+    // The database open before stays open, with its title and its rows under evaluation.
+    QCOMPARE(m_fixture->Window().windowTitle(), QStringLiteral("Default - Kestrova"));
+    QVERIFY(m_fixture->Doc().DomainDB()->IsOpen());
+    QCOMPARE(m_fixture->Doc().DomainDB()->CountRows("Temp"), 2);
 
     // Save As into a folder that does not exist.
     QVERIFY(m_fixture->Doc().OnOpenDocument(g_strInstallPath + "/DB/Vexmoor.mdb"));
@@ -334,6 +397,8 @@ void TestMainFrame::failedOpenAndSaveAreReported() {
 }
 
 void TestMainFrame::recentListKeepsTheLastFourAcrossRuns() {
+    // Each open leaves rows under evaluation behind: they are discarded.
+    MessageBox::SetTestAnswer(QMessageBox::Discard);
     QStringList files;
     for (const char* name : {"a", "b", "c", "d", "e"}) {
         files.append(
@@ -367,6 +432,8 @@ void TestMainFrame::recentListKeepsTheLastFourAcrossRuns() {
 }
 
 void TestMainFrame::recentEntryThatFailsLeavesTheList() {
+    // Each open leaves rows under evaluation behind: they are discarded.
+    MessageBox::SetTestAnswer(QMessageBox::Discard);
     const QString gone = m_fixture->MakeDatabase(QStringLiteral("gone.mdb"), "gone");
     const QString kept = m_fixture->MakeDatabase(QStringLiteral("kept.mdb"), "kept");
     QVERIFY(m_fixture->Window().OpenDatabase(gone));
@@ -380,6 +447,8 @@ void TestMainFrame::recentEntryThatFailsLeavesTheList() {
 }
 
 void TestMainFrame::dropOpensTheFirstFile() {
+    // Each open leaves rows under evaluation behind: they are discarded.
+    MessageBox::SetTestAnswer(QMessageBox::Discard);
     ShowWindow();
     QVERIFY(m_fixture->OpenDefault());
     const QString first = m_fixture->MakeDatabase(QStringLiteral("dropped.mdb"), "dropped");

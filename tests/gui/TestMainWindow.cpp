@@ -19,6 +19,7 @@
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
 
 namespace {
@@ -213,10 +214,10 @@ void TestMainWindow::post1124WithoutADatabaseDoesNothing() {
     OpenDefault();
     const std::string missing = m_dir->filePath(QStringLiteral("missing.mdb")).toStdString();
     QVERIFY(!m_doc->OnOpenDocument(missing));
-    // A failed open leaves both grids empty.
-    QTRY_COMPARE(m_window->EvaluationGrid()->Model()->rowCount(), 0);
-    QCOMPARE(m_window->MonitoringGrid()->Model()->rowCount(), 0);
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("missing.mdb - Kestrova"));
+    // A failed open keeps the open database, its rows and its title.
+    QCOMPARE(m_window->EvaluationGrid()->Model()->rowCount(), 2);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Default - Kestrova"));
+    m_doc->DomainDB()->CloseDatabase();
 
     QSignalSpy flushes(m_frontEnd.get(), &QtFrontEnd::flushRequested);
     QSignalSpy tones(m_frontEnd.get(), &QtFrontEnd::toneSounded);
@@ -257,11 +258,24 @@ void TestMainWindow::newDatabaseStartsFromTheTemplate() {
     OpenDefault();
     auto* action = m_window->findChild<QAction*>(QStringLiteral("actionNewDatabase"));
     QVERIFY(action);
+    // The rows under evaluation are discarded, as answered.
+    MessageBox::SetTestAnswer(QMessageBox::Discard);
     action->trigger();
+    MessageBox::SetTestAnswer(QMessageBox::NoButton);
     QTRY_COMPARE(m_window->EvaluationGrid()->Model()->rowCount(), 0);
     QCOMPARE(m_window->MonitoringGrid()->Model()->rowCount(), 0);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Untitled - Kestrova"));
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("DB/Untitled.mdb"))));
+
+    // A second New makes a second file; what went into the first stays there.
+    QCOMPARE(m_doc->DomainDB()->ExecuteSQL("INSERT INTO [Main] (URL) VALUES ('kept.net')"), 0);
+    action->trigger();
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Untitled 2 - Kestrova"));
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("DB/Untitled 2.mdb"))));
+    QCOMPARE(m_window->MonitoringGrid()->Model()->rowCount(), 0);
+    QVERIFY(
+        m_doc->OnOpenDocument(m_dir->filePath(QStringLiteral("DB/Untitled.mdb")).toStdString()));
+    QTRY_COMPARE(m_window->MonitoringGrid()->Model()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)
