@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/FrontEnd.h"
 #include "app/InstallFolder.h"
@@ -174,6 +175,32 @@ bool CVexmoorDoc::OnSaveDocument(const std::string& path) {
     return ok;
 }
 
+BatchOutcome CVexmoorDoc::TakeBatchOutcome() {
+    BatchOutcome outcome;
+    std::shared_ptr<BatchState> batch;
+    {
+        std::lock_guard lock(m_csProgress);
+        batch = std::exchange(m_pLastBatch, nullptr);
+        outcome.stopped = m_bLastStopped;
+    }
+    if (m_pDomainDB) {
+        const CDomainDatabase::FlushCounts counts = m_pDomainDB->TakeFlushCounts();
+        outcome.added = counts.added;
+        outcome.changed = counts.changed;
+        outcome.deleted = counts.deleted;
+    }
+    if (batch) {
+        outcome.failures = batch->failures.Lines();
+        outcome.allFailed = batch->failures.AllFailed();
+    }
+    outcome.text = BatchSummaryText(outcome);
+    WriteLog(outcome.text, LOG_NO_VALUE, "");
+    for (const std::string& line : outcome.failures) {
+        WriteLog("Failed host:", LOG_NO_VALUE, line);
+    }
+    return outcome;
+}
+
 void CVexmoorDoc::RefreshViews() {
     if (m_pDomainDB && m_pFrontEnd != nullptr) {
         m_pFrontEnd->ReloadGrids();
@@ -195,6 +222,10 @@ void CVexmoorDoc::Handle1124() {
 
 void CVexmoorDoc::ShowLocked(const ProgressNotice& notice) {
     if (notice.ended) {
+        // Kept until the front end takes its outcome.
+        if (m_pBatch) {
+            m_pLastBatch = m_pBatch;
+        }
         m_pBatch.reset();
     }
     if (!notice.post || m_pFrontEnd == nullptr) {
@@ -248,6 +279,7 @@ void CVexmoorDoc::Stop() {
         if (m_pBatch) {
             m_pBatch->stopped = 1;
         }
+        m_bLastStopped = true;
         ShowLocked(m_progress.Stop());
     }
     // Sub-jobs still waiting for a place are dropped.
@@ -286,6 +318,7 @@ std::shared_ptr<BatchState> CVexmoorDoc::JoinOrBeginBatch() {
     std::lock_guard lock(m_csProgress);
     if (!m_pBatch || !m_progress.IsBusy()) {
         m_pBatch = std::make_shared<BatchState>();
+        m_bLastStopped = false;
         m_pBatch->epoch = epoch;
     }
     return m_pBatch;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchOutcome.h"
 #include "app/BatchProgress.h"
 #include "app/DocJobContext.h"
 #include "app/FrontEndEvents.h"
@@ -100,6 +101,11 @@ class CVexmoorDoc {
     // The backorder-service client, prepared when a database is opened and released at close
     // (null before the first open). Shared by the jobs, which may call it from any thread.
     std::shared_ptr<BackorderClient> Backorder() const;
+
+    // What the batch that ended or was stopped last did: the rows its flushes wrote, the
+    // hosts that failed and why, and the line that says it all; also written to the log.
+    // Taken once: a second call reports nothing more of that batch.
+    BatchOutcome TakeBatchOutcome();
 
     // Reloads both grids (nothing while no manager exists).
     void RefreshViews();
@@ -226,6 +232,9 @@ class CVexmoorDoc {
     mutable std::mutex m_csProgress;
     BatchProgress m_progress;
     std::shared_ptr<BatchState> m_pBatch;
+    // The batch that ended or was stopped last, until its outcome is taken.
+    std::shared_ptr<BatchState> m_pLastBatch;
+    bool m_bLastStopped = false;
 
     // The job threads: owned and joined by the launcher.
     std::shared_ptr<JobLauncher> m_pLauncher;

@@ -122,7 +122,20 @@ int CliSession::WaitForBatch() {
     m_frontEnd.Drain(std::chrono::milliseconds(0), flush);
     m_pDoc->Handle1124();
     m_frontEnd.EndProgressLine();
-    return stopped ? Fail("stopped") : 0;
+    // What the batch did, as the window's status bar says it, with every failed host.
+    const BatchOutcome outcome = m_pDoc->TakeBatchOutcome();
+    m_err << "kestrova-cli: " << outcome.text << '\n';
+    if (outcome.failures.size() > 1) {
+        for (const std::string& line : outcome.failures) {
+            m_err << "kestrova-cli:   " << line << '\n';
+        }
+    }
+    m_err << std::flush;
+    if (stopped) {
+        return Fail("stopped");
+    }
+    // A command that reached nothing it asked did nothing: that is a failure.
+    return outcome.allFailed ? 1 : 0;
 }
 
 int CliSession::RunStoppable(

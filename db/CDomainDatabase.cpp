@@ -6,6 +6,9 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "base/Log.h"
 #include "db/CsvText.h"
@@ -667,6 +670,43 @@ bool CDomainDatabase::ExecuteCommand(const std::string& command, FlushStatements
     }
 }
 
+void CDomainDatabase::CountChanges(std::string_view command, std::int64_t rows,
+                                   FlushCounts& counts) {
+    if (command.empty() || rows <= 0) {
+        return;
+    }
+    switch (command[0]) {
+        case 'A':
+        case 'G':
+            counts.added += rows;
+            break;
+        case 'D':
+            counts.deleted += rows;
+            break;
+        case 'P':
+        case 'U':
+            counts.changed += (rows + 1) / 2;  // the counts, then Total, of the same rows
+            break;
+        case 'S':
+            if (command.substr(1).starts_with("DELETE")) {
+                counts.deleted += rows;
+            } else if (command.substr(1).starts_with("INSERT")) {
+                counts.added += rows;
+            } else {
+                counts.changed += rows;
+            }
+            break;
+        default:
+            counts.changed += rows;
+            break;
+    }
+}
+
+CDomainDatabase::FlushCounts CDomainDatabase::TakeFlushCounts() {
+    std::lock_guard lock(m_csDatabase);
+    return std::exchange(m_flushCounts, FlushCounts{});
+}
+
 int CDomainDatabase::FlushStrStack() {
     std::lock_guard lock(m_csDatabase);
     if (!m_pDB.IsOpen()) {
@@ -694,8 +734,11 @@ int CDomainDatabase::FlushStrStack() {
 
     std::vector<std::size_t> failed;
     bool transactionLost = false;
+    FlushCounts counts;
     for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::int64_t before = sqlite3_total_changes64(m_pDB.Handle());
         if (ExecuteCommand(commands[i], st)) {
+            CountChanges(commands[i], sqlite3_total_changes64(m_pDB.Handle()) - before, counts);
             continue;
         }
         // A command that fails is dropped and logged; the others still reach the table.
@@ -711,6 +754,9 @@ int CDomainDatabase::FlushStrStack() {
     st = FlushStatements{};  // finalize before the commit
 
     if (!transactionLost && m_pDB.Exec("COMMIT")) {
+        m_flushCounts.added += counts.added;
+        m_flushCounts.changed += counts.changed;
+        m_flushCounts.deleted += counts.deleted;
         return failed.empty() ? DBR_OK : DBR_DAO_ERROR;
     }
     if (m_pDB.InTransaction()) {

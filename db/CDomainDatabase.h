@@ -4,6 +4,7 @@
 // jobs take their domains. Database work runs on the thread that owns the manager; job threads
 // use only PushStrStack, the work-list pops, SetFilterLinks and the engine look-ups.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,14 @@ class CDomainDatabase {
     // ---- string stack
     void PushStrStack(std::string_view command);
     int FlushStrStack();
+    // Rows the flushes wrote since the last call: added, changed (a row once per command) and
+    // deleted.
+    struct FlushCounts {
+        std::int64_t added = 0;
+        std::int64_t changed = 0;
+        std::int64_t deleted = 0;
+    };
+    FlushCounts TakeFlushCounts();
     std::size_t PendingCommands() const { return m_pStrStack.Size(); }
     // True when exactly this "A" command waits on the string stack.
     bool IsQueued(std::string_view command) const { return m_pStrStack.ContainsInsert(command); }
@@ -135,6 +144,7 @@ class CDomainDatabase {
 
   private:
     struct FlushStatements;
+    static void CountChanges(std::string_view command, std::int64_t rows, FlushCounts& counts);
     bool ExecuteCommand(const std::string& command, FlushStatements& statements);
     bool RunText(const std::string& sql);
     bool RunPair(const std::string& first, const std::string& second);
@@ -154,6 +164,7 @@ class CDomainDatabase {
     std::string m_strPath;
 
     StringStack m_pStrStack;
+    FlushCounts m_flushCounts;
 
     // The filter work list, and the monitoring list (entries "Main" + domain, with the
     // engines to measure for each).

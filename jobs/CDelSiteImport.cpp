@@ -37,11 +37,13 @@ void CDelSiteImport::DoJob() {
     // The search page gives the cid, the form page the sid; requests go on with empty values
     // when the site gives none.
     const PageResult search = session.GetRaw(base + "search.shtml", getHeaders);
+    NoteRequest(base, search);
     if (!search.opened) {
         return;  // no connection
     }
     const std::string cid = ReadListingCid(search.text);
     const PageResult form = session.GetRaw(base + "search.shtml?cid=" + cid, getHeaders);
+    NoteRequest(base, form);
     const std::string sid = form.opened ? ReadListingSid(form.text) : std::string();
 
     const std::vector<std::string> postHeaders = {"Accept: " + kAccept,
@@ -57,6 +59,7 @@ void CDelSiteImport::DoJob() {
         browse,
         "cid=" + FormEncode(cid) + filterFields + "&Submit=Show+Domains&sid=" + FormEncode(sid),
         postHeaders);
+    NoteRequest(base, first);
     if (!first.opened) {
         return;
     }
@@ -78,6 +81,7 @@ void CDelSiteImport::DoJob() {
                              "&s=" + FormEncode(next.s) + "&sp=" + FormEncode(next.sp) +
                              filterFields + "&rf=" + FormEncode(next.rf),
                          postHeaders);
+        NoteRequest(base, page);
         if (!page.opened) {
             continue;  // the same page is asked for again in the next pass
         }

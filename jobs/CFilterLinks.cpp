@@ -5,6 +5,7 @@
 #include "db/EngineRules.h"
 #include "db/FilterRules.h"
 #include "db/SqlText.h"
+#include "jobs/HostFailures.h"
 #include "jobs/RegistrarRules.h"
 #include "jobs/SiteState.h"
 
@@ -24,13 +25,15 @@ void CFilterLinks::DoJob() {
         filter->EliminateRegistered != 0 ? m_pDoc->Services().RegistrarBase : std::string();
     const bool redirectChecked = (filter->RemoveStatus & kStateUrlRedirect) != 0;
 
-    // The page of the first try that opened; open errors are not logged.
+    // The page of the first try that opened, trying again only while another try may succeed
+    // (not for a name that does not resolve or a refused connection); open errors are not
+    // logged.
     const auto fetchWithRetries = [this](CInternetSession& session, const std::string& url,
                                          const std::string& readError) {
         PageResult page;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             page = FetchPage(session, url, readError);
-            if (page.opened || page.stopped || Stopped()) {
+            if (page.opened || page.stopped || Stopped() || !RetryMaySucceed(page)) {
                 break;
             }
         }

@@ -58,11 +58,27 @@ SessionOptions CJobThread::MakeSessionOptions(int connectFactor, int sendReceive
     return options;
 }
 
+void CJobThread::NoteRequest(std::string_view url, const PageResult& page) const {
+    if (m_pBatch) {
+        m_pBatch->failures.Note(url, page);
+    }
+}
+
 PageResult CJobThread::FetchPage(CInternetSession& session, const std::string& url,
-                                 std::string_view logMessage) const {
+                                 std::string_view logMessage, bool tally) const {
+    if (tally && m_pBatch && m_pBatch->failures.Skip(url)) {
+        PageResult skipped;
+        skipped.errorCode = kErrNameNotResolved;
+        skipped.skipped = true;
+        skipped.error = "could not resolve host (not asked again in this run)";
+        return skipped;
+    }
     PageResult page = session.ReadPage(url);
     if (page.readFailed) {
         WriteLog(logMessage, LOG_NO_VALUE, page.error);
+    }
+    if (tally && m_pBatch) {
+        m_pBatch->failures.Note(url, page);
     }
     return page;
 }

@@ -48,9 +48,14 @@ class CJobThread {
     SessionOptions MakeSessionOptions(int connectFactor, int sendReceiveFactor) const;
 
     // Reads a page with `session`; a read that breaks off writes `logMessage` with the error
-    // text as detail (the text read so far is kept).
+    // text as detail (the text read so far is kept). With `tally`, the outcome counts in the
+    // batch's failures, and a host that could not be resolved earlier in the batch is not
+    // asked again (the result says `skipped`); a job that reads the pages of the candidates
+    // themselves, whose failures are findings, passes false.
     PageResult FetchPage(CInternetSession& session, const std::string& url,
-                         std::string_view logMessage) const;
+                         std::string_view logMessage, bool tally = true) const;
+    // Counts the outcome of a request made without FetchPage in the batch's failures.
+    void NoteRequest(std::string_view url, const PageResult& page) const;
 
     StJob& Job() { return *std::get<std::unique_ptr<StJob>>(m_pJob.data); }
     template <typename T>

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "db/EngineRules.h"
 #include "db/SqlText.h"
+#include "jobs/HostFailures.h"
 
 namespace {
 
@@ -45,8 +46,11 @@ void CLinksPopular::DoJob() {
                       (engine != nullptr && engine->Directory == 0 && !engine->QueryLinkTo.empty());
     }
 
-    // Up to ten attempts to open a page; an attempt that fails is logged with its number and the
-    // next follows at once. Nothing when all fail or the job is stopped.
+    // Up to ten attempts to open a page, as long as another attempt may succeed (a time-out, a
+    // reset, a 5xx answer; not a name that does not resolve or a refused connection); an
+    // attempt that fails is logged with its number and the next follows at once. A host that
+    // could not be resolved earlier in the batch is not asked and not logged again. Nothing
+    // when all fail or the job is stopped.
     const auto fetch = [this](CInternetSession& session, const std::string& url,
                               const std::string& domain) -> std::optional<PageResult> {
         const std::string readFailed = domain + " Exception in ReadString of CLinksPopular ";
@@ -58,8 +62,11 @@ void CLinksPopular::DoJob() {
             if (page.opened) {
                 return page;
             }
+            if (page.skipped) {
+                return std::nullopt;
+            }
             WriteLog(domain + " attempt " + std::to_string(attempt), LOG_NO_VALUE, page.error);
-            if (Stopped()) {
+            if (Stopped() || !RetryMaySucceed(page)) {
                 return std::nullopt;
             }
         }

@@ -18,8 +18,8 @@ void CSearchDomains2::DoJob() {
 
     std::string redirect;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const PageResult page =
-            FetchPage(session, base + redirect, " Exception in ReadString of CSearchDomains2 ");
+        const PageResult page = FetchPage(session, base + redirect,
+                                          " Exception in ReadString of CSearchDomains2 ", false);
         if (!page.opened) {
             continue;  // the second fetch repeats the same address
         }

@@ -95,3 +95,22 @@ std::optional<std::string> RegistrableDomain(std::string_view input) {
     }
     return std::string(registrable);
 }
+
+bool HasRootZoneTld(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    const auto dot = host.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 >= host.size()) {
+        return false;  // a single label is no domain on the Internet
+    }
+    std::string label(host.substr(dot + 1));
+    for (char& ch : label) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    // Only the list's own entries count: its "*" rule would take any label at all.
+    return psl_is_public_suffix2(SuffixList(), label.c_str(),
+                                 PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE) != 0;
+}

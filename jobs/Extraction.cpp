@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "base/TextFind.h"
+#include "jobs/DomainName.h"
 
 // The engines and directories the program queries, the deleted-domains listing site and a
 // reference site; then advertising servers, content-delivery networks, portals, a search
@@ -183,6 +184,11 @@ class FoundList {
     // Exclusion and URL-filter checks of the last candidate made.
     bool PassesFilters() const {
         if (IsExcludedCandidate(m_candidate)) {
+            return false;
+        }
+        // A name under no top-level domain of the root zone (a favicon address read as a
+        // host, "www.example.com.ico") cannot be registered: it is no candidate.
+        if (!HasRootZoneTld(std::string_view(m_candidate).substr(7))) {
             return false;
         }
         if (!m_filters.urlIncluding.empty() && !Has(m_candidate, m_filters.urlIncluding)) {

@@ -14,6 +14,7 @@
 #include "db/WorkList.h"
 #include "jobs/StJob.h"
 #include "jobs/StRegistryCheck.h"
+#include "jobs/HostFailures.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
 // (job 4) or the listing request (job 8); and, for the threads of one start that share their
@@ -38,6 +39,7 @@ struct JobRecord {
 struct BatchState {
     std::atomic<int> stopped{0};  // set by Stop; aborts transfers in flight
     std::uint64_t epoch = 0;      // the database the batch was started on
+    HostFailures failures;        // the outside world's failures, for the batch's summary
 
     // A host is crawled at most once per batch: true for the first claim of a host.
     bool ClaimHost(std::string_view host) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Writes PNG pictures of the main window and each dialog into docs/screenshots/, for the
-# README. The pictures show a sample database of a few hundred made-up candidate domains in a
-# temporary install folder; nothing of your own Kestrova files is read or written.
+# Writes PNG pictures of the main window, the wizard's pages and each dialog into
+# docs/screenshots/, for the README, and copies those the user manual shows into
+# docs/manual/images/. The pictures show a sample database of a few hundred made-up
+# candidate domains in a temporary install folder; nothing of your own Kestrova files is read
+# or written.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR] [ROWS]
 #   BUILD_DIR  the build folder to use (default: build/; configured when missing)
@@ -38,4 +40,11 @@ else
     QT_QPA_PLATFORM=offscreen "$BUILD/ui/kestrova-screenshots" "$OUT" "$ROWS" \
         2> >(grep -v "This plugin does not support" >&2)
 fi
-echo "Pictures written to $OUT"
+# The user manual carries its own copies, so that an installed manual needs nothing else.
+MANUAL="$ROOT/docs/manual/images"
+mkdir -p "$MANUAL"
+for picture in main-window wizard-find wizard-filter wizard-popularity wizard-manage \
+    record-dialog settings-dialog tools-menu; do
+    cp "$OUT/$picture.png" "$MANUAL/"
+done
+echo "Pictures written to $OUT and $MANUAL"

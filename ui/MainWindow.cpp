@@ -54,7 +54,8 @@ constexpr int kStatusMessageMs = 5000;
 constexpr int kRecentTextWidth = 420;
 // How long Exit waits for the jobs of a batch it stops.
 constexpr std::chrono::milliseconds kExitStopWait{5000};
-const QString kStoppedText = QStringLiteral(" Progress: stoped ");
+// How long the summary of a batch stays in the status bar.
+constexpr int kSummaryShownMs = 30000;
 
 QSettings UserSettings() {
     return QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"));
@@ -62,13 +63,13 @@ QSettings UserSettings() {
 const QString kStatusBarKey = QStringLiteral("Window/StatusBarVisible");
 const QString kWizardKey = QStringLiteral("Window/WizardPosition");
 
-// The README this build or install carries: beside an installed program first, then in the
-// source tree it was built from.
+// The user manual this build or install carries: beside an installed program first, then in
+// the source tree it was built from.
 QString HelpFile() {
     const QStringList candidates = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
-            QStringLiteral(KESTROVA_INSTALL_DOCDIR) + QStringLiteral("/README.md"),
-        QStringLiteral(KESTROVA_SOURCE_README),
+            QStringLiteral(KESTROVA_INSTALL_DOCDIR) + QStringLiteral("/manual/index.html"),
+        QStringLiteral(KESTROVA_SOURCE_MANUAL),
     };
     for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isFile()) {
@@ -433,7 +434,7 @@ void MainWindow::OnFlushRequested() {
     // Message 1124 comes at the end of a batch, at a stop, and when the jobs' queue is full;
     // only the first two leave nothing running.
     if (!m_doc.IsBusy()) {
-        ShowBatchEnd(m_doc.ProgressText() == kStoppedText.toStdString());
+        ShowBatchEnd(m_doc.TakeBatchOutcome());
     }
     UpdateCommandStates();
 }
@@ -459,14 +460,19 @@ void MainWindow::UpdateCommandStates() {
     emit busyChanged(busy);
 }
 
-void MainWindow::ShowBatchEnd(bool stopped) {
-    if (stopped) {
-        statusBar()->showMessage(tr("Stopped."), kStatusMessageMs);
-        return;
+void MainWindow::ShowBatchEnd(const BatchOutcome& outcome) {
+    const QString text = QString::fromStdString(outcome.text);
+    statusBar()->showMessage(text, kSummaryShownMs);
+    // The tip names every failed host, where the message names the first few.
+    QString tip = text;
+    for (const std::string& line : outcome.failures) {
+        tip += QLatin1Char('\n') + QString::fromStdString(line);
     }
-    m_pProgressBar->setValue(100);
-    m_doneTimer.start();
-    statusBar()->showMessage(tr("Done."), kStatusMessageMs);
+    statusBar()->setToolTip(tip);
+    if (!outcome.stopped) {
+        m_pProgressBar->setValue(100);
+        m_doneTimer.start();
+    }
 }
 
 void MainWindow::OnProgressText(const QString& text) {
@@ -702,7 +708,7 @@ void MainWindow::OnSettings() {
 void MainWindow::OnHelpTopics() {
     const QString file = HelpFile();
     if (file.isEmpty()) {
-        MessageBox::Show(this, tr("The help file README.md could not be found."), QMessageBox::Ok);
+        MessageBox::Show(this, tr("The user manual could not be found."), QMessageBox::Ok);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {

@@ -11,6 +11,7 @@
 #include "ui/RecentDatabaseList.h"
 
 class CVexmoorDoc;
+struct BatchOutcome;
 class DomainGrid;
 class QtFrontEnd;
 class QAction;
@@ -108,8 +109,9 @@ class MainWindow : public QMainWindow {
     // Looks whether a batch runs, enables the commands that depend on it and tells the
     // wizard when that changes.
     void UpdateCommandStates();
-    // A batch has ended or been stopped: the bar and the status bar say so.
-    void ShowBatchEnd(bool stopped);
+    // A batch has ended or been stopped: the bar and the status bar say so, with what it
+    // did and which hosts failed.
+    void ShowBatchEnd(const BatchOutcome& outcome);
 
     void OnNewDatabase();
     void OnOpenDatabase();

@@ -260,7 +260,7 @@ TEST_F(PopularityJobs, DeleteBelowTotalDeletesStoredTotalsAtOnce) {
     EXPECT_FALSE(doc->IsBusy());
 }
 
-TEST_F(PopularityJobs, AnEngineThatCannotBeReachedIsTriedTenTimesAndAReadErrorKeepsThePart) {
+TEST_F(PopularityJobs, AnEngineThatRefusesIsNotTriedAgainAndAReadErrorKeepsThePart) {
     int closedPort = 0;
     {
         RawReplyServer gone("", RawReplyServer::Ending::kClose);
@@ -275,18 +275,24 @@ TEST_F(PopularityJobs, AnEngineThatCannotBeReachedIsTriedTenTimesAndAReadErrorKe
         "/links?q=!K' WHERE Name='MSN'");
     Sql("UPDATE [Engines] SET QueryLinkTo='" + cut.Url("/links?q=!K") + "' WHERE Name='Google'");
     ASSERT_EQ(doc->DomainDB()->LoadEngines(), DBR_OK);
-    Domains({"www.gone.com"});
+    Domains({"www.gone.com", "www.also-gone.com"});
 
     Run(Popularity({"MSN"}, 5));
     unsetenv("no_proxy");
+    // A refused connection answers the same the next time: one attempt per domain.
     const std::string log = ReadFile(dir.file("log.dat"));
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        EXPECT_NE(log.find("www.gone.com attempt " + std::to_string(attempt)), std::string::npos)
-            << log;
+    for (const std::string domain : {"www.gone.com", "www.also-gone.com"}) {
+        EXPECT_NE(log.find(domain + " attempt 0"), std::string::npos) << log;
+        EXPECT_EQ(log.find(domain + " attempt 1"), std::string::npos) << log;
     }
-    EXPECT_EQ(log.find("www.gone.com attempt 10"), std::string::npos);
     // Never measured: not deleted, and its column keeps its value.
     EXPECT_EQ(Values("www.gone.com", "MSN"), std::vector<long long>{-1});
+    // The end of the batch names the host, why and how often, and that nothing succeeded.
+    const BatchOutcome outcome = doc->TakeBatchOutcome();
+    EXPECT_EQ(outcome.failures,
+              std::vector<std::string>{"127.0.0.1: connection refused, 2 requests"});
+    EXPECT_TRUE(outcome.allFailed);
+    EXPECT_NE(outcome.text.find("Every request failed."), std::string::npos) << outcome.text;
 
     setenv("no_proxy", "127.0.0.1", 1);
     Run(Popularity({"Google"}));

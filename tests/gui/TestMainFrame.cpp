@@ -245,7 +245,8 @@ void TestMainFrame::stopEndsTheBatchWithItsText() {
     Action("actionStop")->trigger();
     QTRY_COMPARE(m_fixture->Window().ProgressLabel()->text(), QStringLiteral(" Progress: stoped "));
     QTRY_VERIFY(!Action("actionStop")->isEnabled());
-    QCOMPARE(m_fixture->Window().statusBar()->currentMessage(), QStringLiteral("Stopped."));
+    QVERIFY(m_fixture->Window().statusBar()->currentMessage().startsWith(
+        QStringLiteral("Stopped: 1 added, 0 changed, 0 deleted.")));
     // Stop writes what the jobs queued, reloads and beeps.
     QTRY_COMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 3);
     QTRY_COMPARE(tones.count(), 2);
@@ -308,7 +309,9 @@ void TestMainFrame::aboutAndHelpTopics() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(recorder.urls.size(), 1);
     QVERIFY(recorder.urls[0].isLocalFile());
-    QCOMPARE(recorder.urls[0].fileName(), QStringLiteral("README.md"));
+    // The user manual's contents page.
+    QCOMPARE(recorder.urls[0].fileName(), QStringLiteral("index.html"));
+    QVERIFY(recorder.urls[0].toLocalFile().contains(QStringLiteral("/manual/")));
     QVERIFY(QFile::exists(recorder.urls[0].toLocalFile()));
 }
 

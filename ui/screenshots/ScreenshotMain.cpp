@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -250,6 +251,20 @@ int main(int argc, char* argv[]) {
         WaitFor([&] { return window.ProgressLabel()->text() == " Progress: 42 %"; });
         ok = Save(&window, output, QStringLiteral("main-window")) && ok;
 
+        // Each page of the wizard, for the user manual.
+        if (QWidget* wizard = window.findChild<QWidget*>(QStringLiteral("wizard"))) {
+            if (auto* tabs = wizard->findChild<QTabWidget*>()) {
+                static const char* const kPages[] = {"wizard-find", "wizard-filter",
+                                                     "wizard-popularity", "wizard-manage"};
+                for (int page = 0; page < tabs->count() && page < 4; ++page) {
+                    tabs->setCurrentIndex(page);
+                    ok = WaitExposed(wizard) &&
+                         Save(wizard, output, QString::fromLatin1(kPages[page])) && ok;
+                }
+                tabs->setCurrentIndex(0);
+            }
+        }
+
         // The Tools menu, opened under its title.
         if (auto* tools = window.menuBar()->findChild<QMenu*>(QStringLiteral("menuTools"))) {
             tools->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
@@ -267,7 +282,7 @@ int main(int argc, char* argv[]) {
             RecordDialog record(RecordDialog::Purpose::Edit, &window);
             record.SetUrl(QString::fromStdString(window.EvaluationGrid()->Model()->CellText(3, 0)));
             record.SetNotes(QStringLiteral("good backlinks"));
-            record.SetAvailable(true);
+            record.SetAvailable(std::optional<bool>(true));
             record.SetCalendarDate(QDate(2025, 8, 16));
             ok = SaveDialog(&record, output, QStringLiteral("record-dialog")) && ok;
         }
