@@ -94,8 +94,22 @@ int CDomainDatabase::OpenDatabase(const std::string& path) {
         }
         // Commands queued for the previous database are dropped.
         m_pStrStack.Clear();
+        RecomputeTotals();
     }
     return LoadEngines();
+}
+
+void CDomainDatabase::RecomputeTotals() {
+    // Files written before Total left unmeasured engines out of its sum hold totals that add
+    // the -1 of every engine not measured: exactly those rows are put right. A file that
+    // cannot be written (read-only, busy) keeps what it holds.
+    const std::string total =
+        std::string(kTotalFromCounts).substr(std::string_view("SET Total=").size());
+    for (const char* table : {"Temp", "Main"}) {
+        RunText("UPDATE [" + std::string(table) + "] SET Total=" + total +
+                " WHERE Total=MSN+Google+AOL+Altavista+Hotbot+AllTheWeb+Alexa AND Total IS NOT " +
+                total);
+    }
 }
 
 void CDomainDatabase::CloseDatabase() {

@@ -150,6 +150,9 @@ class CDomainDatabase {
     bool RunPair(const std::string& first, const std::string& second);
     const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view name) const;
     void EmptyTemp();
+    // Puts right the Total of every row that an earlier version summed with the -1 of its
+    // unmeasured engines.
+    void RecomputeTotals();
 
     DatabaseEvents* m_pEvents;
     // The connection. Recursive: an operation may call another one that takes it too.

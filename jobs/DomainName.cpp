@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "jobs/RootZoneTld.h"
+
 namespace {
 
 // The distribution's list (the publicsuffix package) when it is there, else the newest list

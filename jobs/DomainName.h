@@ -19,8 +19,3 @@ std::string_view HostOf(std::string_view input);
 // The last label of a domain ("uk" for "example.co.uk").
 std::string_view TopLevelLabel(std::string_view domain);
 
-// True when the last label of `host` is a top-level domain of the root zone (an entry of the
-// public suffix list's ICANN section, which follows IANA's root zone): "example.com" and
-// "bücher.xn--p1ai" pass, "www.example.com.ico", "localhost" and "192.168.0.1" do not. The
-// list is the distribution's publicsuffix data, refreshed with that package.
-bool HasRootZoneTld(std::string_view host);

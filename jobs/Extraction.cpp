@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "base/TextFind.h"
-#include "jobs/DomainName.h"
+#include "jobs/RootZoneTld.h"
 
 // The engines and directories the program queries, the deleted-domains listing site and a
 // reference site; then advertising servers, content-delivery networks, portals, a search

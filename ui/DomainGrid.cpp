@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSettings>
+#include <QStyle>
 #include <algorithm>
 #include <memory>
 
@@ -89,9 +91,12 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
     columns->setHighlightSections(false);
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(true);
-    for (int column = 0; column < kGridColumns; ++column) {
-        columns->resizeSection(column, InitialColumnWidth(column));
-    }
+    SizeColumns();
+    connect(columns, &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (!m_bSizingColumns) {
+            SaveColumnWidths();
+        }
+    });
     ApplyColumnOrder();
 
     connect(columns, &QHeaderView::sectionClicked, this, &DomainGrid::SortByColumn);
@@ -99,17 +104,58 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
     connect(this, &QAbstractItemView::clicked, this, &DomainGrid::OnClicked);
 }
 
-int DomainGrid::InitialColumnWidth(int column) {
+QString DomainGrid::WidestCellText(int column) {
     switch (column) {
         case kUrlColumn:
-            return 150;
+            return QStringLiteral("www.an-expired-domain.com");
         case kExpiryDateColumn:
-            return 80;
+            return QStringLiteral("28-Sep-2026");
         case kNotesColumn:
-            return 200;
+            return QStringLiteral("a note of about thirty letters");
+        case kRegAvailableColumn:
+        case kMonitoringColumn:
+            return QStringLiteral("Yes");
         default:
-            return 60;
+            return QStringLiteral("8888888");  // a count, a listed flag shows "Yes"
     }
+}
+
+int DomainGrid::ColumnWidth(int column) const {
+    // Wide enough for the header's caption with its sort mark and for a typical widest cell,
+    // in the fonts in use: the widths grow with the scale factor and the font size.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 4);
+    const int cell = fontMetrics().horizontalAdvance(WidestCellText(column)) + margin;
+    const int header = horizontalHeader()->sectionSizeHint(column) +
+                       style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+    return std::max(cell, header);
+}
+
+QString DomainGrid::WidthsKey() const {
+    return QStringLiteral("Grid/%1/ColumnWidths").arg(QString::fromStdString(m_strTable));
+}
+
+void DomainGrid::SizeColumns() {
+    QHeaderView* header = horizontalHeader();
+    // The widths the user last gave the columns, where there are any; the fonts' otherwise.
+    const QStringList saved = QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
+                                  .value(WidthsKey())
+                                  .toStringList();
+    m_bSizingColumns = true;
+    for (int column = 0; column < kGridColumns; ++column) {
+        bool ok = false;
+        const int width = column < saved.size() ? saved[column].toInt(&ok) : 0;
+        header->resizeSection(column, ok && width > 0 ? width : ColumnWidth(column));
+    }
+    m_bSizingColumns = false;
+}
+
+void DomainGrid::SaveColumnWidths() {
+    QStringList widths;
+    for (int column = 0; column < kGridColumns; ++column) {
+        widths.append(QString::number(horizontalHeader()->sectionSize(column)));
+    }
+    QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
+        .setValue(WidthsKey(), widths);
 }
 
 CDomainDatabase* DomainGrid::Database() const {

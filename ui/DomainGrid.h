@@ -55,7 +55,10 @@ class DomainGrid : public QTableView {
     // Moves the header sections into g_Settings.nColumnOrder (display position -> column).
     void ApplyColumnOrder();
 
-    static int InitialColumnWidth(int column);
+    // The width a column takes when the user has not set one: its header caption and a
+    // typical widest cell (WidestCellText) in the fonts in use.
+    int ColumnWidth(int column) const;
+    static QString WidestCellText(int column);
 
     // The selected rows from the top down, and their domains.
     std::vector<int> SelectedRows() const;
@@ -113,6 +116,10 @@ class DomainGrid : public QTableView {
     void OnClicked(const QModelIndex& index);
     void OnSectionMoved(int column, int from, int to);
     void OpenShopPage(const std::string& base, bool withExtension);
+    // The user's widths of this table's columns, or the fonts' widths; and their keeping.
+    void SizeColumns();
+    void SaveColumnWidths();
+    QString WidthsKey() const;
 
     CVexmoorDoc* m_pDoc = nullptr;
     std::string m_strTable;
@@ -125,4 +132,6 @@ class DomainGrid : public QTableView {
     UrlOpener m_opener;
     // True while the grid moves its own header sections into the settings' order.
     bool m_bApplyingOrder = false;
+    // True while the grid sets its own column widths (not remembered as the user's).
+    bool m_bSizingColumns = false;
 };

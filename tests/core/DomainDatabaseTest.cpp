@@ -133,7 +133,8 @@ TEST(DocumentFiles, SaveAsCopiesTheOpenDatabaseAndWorksOnTheCopy) {
     ASSERT_EQ(t.db->SaveDatabaseAs(copy), DBR_OK);
     EXPECT_EQ(t.db->DatabasePath(), copy);
     EXPECT_EQ(t.Urls("Main"), std::vector<std::string>{"o'brien.com"});
-    EXPECT_EQ(t.db->CountRows("Temp"), 0);  // leaving a database empties its Temp
+    // The rows under evaluation go on in the copy; the file left keeps no Temp.
+    EXPECT_EQ(t.Urls("Temp"), std::vector<std::string>{"working.com"});
     EXPECT_FALSE(fs::exists(copy + "-wal.new"));
     EXPECT_FALSE(fs::exists(copy + ".new"));
 
@@ -144,6 +145,53 @@ TEST(DocumentFiles, SaveAsCopiesTheOpenDatabaseAndWorksOnTheCopy) {
     CDomainDatabase other(nullptr);
     ASSERT_EQ(other.OpenDatabase(copy), DBR_OK);
     EXPECT_EQ(other.CountRows("Main"), 1);
+    EXPECT_EQ(other.CountRows("Temp"), 1);
+    ASSERT_EQ(other.OpenDatabase(opened), DBR_OK);
+    EXPECT_EQ(other.CountRows("Temp"), 0);
+}
+
+TEST(DocumentFiles, OpeningAFileThatIsNoDatabaseKeepsTheOpenOne) {
+    TestDatabase t;
+    t.Exec("INSERT INTO [Temp] (URL) VALUES('kept.com')");
+    const std::string text = t.dir.file("notes.mdb");
+    WriteFile(text, "not a database\n");
+    for (const std::string& path : {text, t.dir.file("missing.mdb")}) {
+        EXPECT_EQ(t.db->OpenDocumentFile(path), DBR_OPEN_FAILED);
+        EXPECT_TRUE(t.db->IsOpen());
+        EXPECT_EQ(t.db->DatabasePath(), t.path);
+        EXPECT_EQ(t.Urls("Temp"), std::vector<std::string>{"kept.com"});
+    }
+}
+
+TEST(Totals, TotalSumsTheMeasuredCountsAndOldTotalsArePutRightOnOpen) {
+    TestDatabase t;
+    t.Exec(
+        "INSERT INTO [Temp] (URL) VALUES('msn-only.com'), ('none.com'), ('zero.com'), "
+        "('two.com')");
+    // After a pass where only MSN answered.
+    for (const std::string& command :
+         {"PSET MSN=5 WHERE URL='msn-only.com'", "PSET MSN=0 WHERE URL='zero.com'",
+          "PSET MSN=2, Alexa=3 WHERE URL='two.com'", "PSET Yahoo=1 WHERE URL='none.com'"}) {
+        t.db->PushStrStack(command);
+    }
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    EXPECT_EQ(t.Value("SELECT group_concat(URL || '=' || Total, ' ') FROM "
+                      "(SELECT URL, Total FROM Temp ORDER BY URL)"),
+              "msn-only.com=5 none.com=-1 two.com=5 zero.com=0");
+
+    // Rows an earlier version summed with the -1 of each unmeasured engine are put right when
+    // the file is opened; a Total that no rule wrote stays.
+    t.Exec("UPDATE [Temp] SET Total=-1 WHERE URL='msn-only.com'");  // 5 - 6
+    t.Exec("UPDATE [Temp] SET Total=99 WHERE URL='two.com'");
+    t.Exec("INSERT INTO [Main] (URL, Google, Total) VALUES ('old.com', 4, -2)");
+    ASSERT_EQ(t.db->OpenDatabase(t.path), DBR_OK);
+    EXPECT_EQ(t.Value("SELECT Total FROM Temp WHERE URL='msn-only.com'"), "5");
+    EXPECT_EQ(t.Value("SELECT Total FROM Temp WHERE URL='two.com'"), "99");
+    EXPECT_EQ(t.Value("SELECT Total FROM Main WHERE URL='old.com'"), "4");
+    EXPECT_EQ(t.Value("SELECT Total FROM Temp WHERE URL='none.com'"), "-1");
+    const CDomainDatabase::FlushCounts counts = t.db->TakeFlushCounts();
+    EXPECT_EQ(counts.changed, 4);
+    EXPECT_EQ(counts.added, 0);
 }
 
 TEST(DocumentFiles, OpenAndCloseEmptyTempOfTheDatabaseLeft) {

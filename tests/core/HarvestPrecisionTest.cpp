@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "FileText.h"
-#include "jobs/DomainName.h"
 #include "jobs/Extraction.h"
+#include "jobs/RootZoneTld.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +90,9 @@ class TestDialogs : public QObject {
 void TestDialogs::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // What the window remembers lives in the test's folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir->filePath(QStringLiteral("config")));
     g_strInstallPath = m_dir->path().toStdString();
     const QString path = m_dir->filePath(QStringLiteral("dialogs.mdb"));
     QVERIFY(CopyTemplateDatabase(path));

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -137,6 +138,7 @@ class TestDomainGrid : public QObject {
     void viewSearchResultsGoesByTheColumn();
     void rightClickSearchesTheColumnUnderTheMouse();
     void headerDragMovesTheColumnInBothGrids();
+    void columnsFitTheirTextsAndKeepTheUsersWidths();
 
   private:
     void ReloadBoth();
@@ -158,6 +160,9 @@ class TestDomainGrid : public QObject {
 void TestDomainGrid::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // Remembered widths and answers live in the test's folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir->filePath(QStringLiteral("config")));
     QVERIFY(MakeSeededInstall(
         m_dir->path(),
         {"INSERT INTO [Temp] (URL, MSN, Total, RegAvailable, ExpiryDate, Notes) VALUES "
@@ -758,6 +763,30 @@ void TestDomainGrid::headerDragMovesTheColumnInBothGrids() {
     }
     // The rows and their cells are unchanged: only the display order moved.
     QCOMPARE(CellOf(m_eval, "plain.com", kTotal), QStringLiteral("5"));
+}
+
+void TestDomainGrid::columnsFitTheirTextsAndKeepTheUsersWidths() {
+    QHeaderView* header = m_eval->horizontalHeader();
+    const QFontMetrics cells = m_eval->fontMetrics();
+    const QFontMetrics captions = header->fontMetrics();
+    for (int column = 0; column < m_eval->Model()->columnCount(); ++column) {
+        const QString caption = m_eval->Model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(column) > captions.horizontalAdvance(caption),
+                 qPrintable(caption));
+        for (int row = 0; row < m_eval->Model()->rowCount(); ++row) {
+            QVERIFY2(
+                header->sectionSize(column) > cells.horizontalAdvance(Cell(m_eval, row, column)),
+                qPrintable(Cell(m_eval, row, column)));
+        }
+    }
+
+    // A width the user gives a column is the next grid's of the same table.
+    const int defaultWidth = m_monitor->horizontalHeader()->sectionSize(kNotes);
+    header->resizeSection(kNotes, defaultWidth + 77);
+    DomainGrid again("Temp");
+    QCOMPARE(again.horizontalHeader()->sectionSize(kNotes), defaultWidth + 77);
+    DomainGrid other("Main");
+    QCOMPARE(other.horizontalHeader()->sectionSize(kNotes), defaultWidth);
 }
 
 QTEST_MAIN(TestDomainGrid)

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -97,6 +98,8 @@ class TestMainFrame : public QObject {
     void recentEntryThatFailsLeavesTheList();
     void dropOpensTheFirstFile();
     void wizardIsCreatedOnceAndShownAgain();
+    void wizardPlacementKeepsItOnTheScreen_data();
+    void wizardPlacementKeepsItOnTheScreen();
 
   private:
     QAction* Action(const char* name) const {
@@ -518,6 +521,51 @@ void TestMainFrame::wizardIsCreatedOnceAndShownAgain() {
     auto* control = plain.findChild<QWidget*>(QStringLiteral("wizard"));
     QVERIFY(control);
     QCOMPARE(control->windowTitle(), QStringLiteral("Control"));
+    // Wholly on the screen that holds the frame.
+    const QRect screen = plain.screen()->availableGeometry();
+    QVERIFY2(screen.contains(control->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(control->x())
+                                                                  .arg(control->y())
+                                                                  .arg(control->width())
+                                                                  .arg(control->height())));
+
+    // Where the user leaves it, the next run puts it again.
+    wizard->move(screen.topLeft() + QPoint(40, 30));
+    const QPoint left = wizard->pos();
+    m_fixture->RebuildWindow();
+    m_fixture->Window().ShowWizard();
+    QCOMPARE(m_fixture->Window().findChild<QWidget*>(QStringLiteral("wizard"))->pos(), left);
+}
+
+void TestMainFrame::wizardPlacementKeepsItOnTheScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("wizard");
+    QTest::addColumn<QPoint>("remembered");  // (-9999, -9999): none
+    QTest::addColumn<QRect>("placed");
+    const QRect screen(0, 0, 1280, 800);
+    QTest::newRow("near the frame's top right")
+        << screen << QSize(500, 300) << QPoint(-9999, -9999) << QRect(716, 82, 500, 300);
+    // A narrow frame at the left would put it at x = -308.
+    QTest::newRow("narrow frame") << QRect(0, 0, 256, 600) << QSize(500, 300)
+                                  << QPoint(-9999, -9999) << QRect(0, 82, 500, 300);
+    // At scale 2 the wizard is wider than the screen: it is cut to the screen.
+    QTest::newRow("wider than the screen") << QRect(0, 0, 640, 400) << QSize(1400, 900)
+                                           << QPoint(-9999, -9999) << QRect(0, 0, 1280, 800);
+    QTest::newRow("remembered") << screen << QSize(500, 300) << QPoint(100, 200)
+                                << QRect(100, 200, 500, 300);
+    QTest::newRow("remembered off the screen")
+        << screen << QSize(500, 300) << QPoint(2000, -50) << QRect(780, 0, 500, 300);
+}
+
+void TestMainFrame::wizardPlacementKeepsItOnTheScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QSize, wizard);
+    QFETCH(QPoint, remembered);
+    QFETCH(QRect, placed);
+    const bool known = remembered != QPoint(-9999, -9999);
+    QCOMPARE(MainWindow::WizardPlacement(frame, QRect(0, 0, 1280, 800), wizard,
+                                         known ? &remembered : nullptr),
+             placed);
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -74,6 +75,9 @@ class TestMainWindow : public QObject {
 void TestMainWindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // What the window remembers lives in the test's folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir->filePath(QStringLiteral("config")));
     QVERIFY(MakeSeededInstall(m_dir->path(),
                               {"INSERT INTO [Temp] (URL, MSN) VALUES ('plain.com', 3)",
                                "INSERT INTO [Temp] (URL) VALUES ('second.net')",
