@@ -36,7 +36,7 @@ struct PageResult {
     long retryAfterSeconds = -1;  // a 429 or 503 answer's Retry-After (seconds or a date), or -1
     std::string etag;             // the answer's ETag and Last-Modified (conditional GETs)
     std::string lastModified;
-    bool skipped = false;         // not sent: the host could not be resolved earlier in the batch
+    bool skipped = false;  // not sent: the host could not be resolved earlier in the batch
 };
 
 class CInternetSession {

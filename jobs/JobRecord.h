@@ -15,6 +15,7 @@
 #include "jobs/StJob.h"
 #include "jobs/StRegistryCheck.h"
 #include "jobs/HostFailures.h"
+#include "jobs/StRegistryCheck.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
 // (job 4) or the listing request (job 8); and, for the threads of one start that share their
