@@ -171,6 +171,12 @@ int ScanLinksWith(std::string_view page, std::size_t bodyPos, OnHost&& onHost) {
 // per candidate, and a candidate that occurs anywhere in it is a repeat. Hosts hold none of
 // ':', '/' or ',', so "http://" + host can only occur at the start of an entry, and then only
 // when host is a prefix of that entry's host: the ordered set answers that in log time.
+// True for a dotted numeric address ("10.0.0.1"): its last label is all digits.
+bool IsNumericAddress(std::string_view host) {
+    const std::string_view last = host.substr(host.rfind('.') + 1);
+    return !last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 class FoundList {
   public:
     explicit FoundList(const HarvestFilters& filters) : m_filters(filters) {}
@@ -187,8 +193,10 @@ class FoundList {
             return false;
         }
         // A name under no top-level domain of the root zone (a favicon address read as a
-        // host, "www.example.com.ico") cannot be registered: it is no candidate.
-        if (!HasRootZoneTld(std::string_view(m_candidate).substr(7))) {
+        // host, "www.example.com.ico") cannot be registered: it is no candidate. Numeric
+        // addresses are no names; the excluded prefixes above judge them.
+        const std::string_view host = std::string_view(m_candidate).substr(7);
+        if (!IsNumericAddress(host) && !HasRootZoneTld(host)) {
             return false;
         }
         if (!m_filters.urlIncluding.empty() && !Has(m_candidate, m_filters.urlIncluding)) {

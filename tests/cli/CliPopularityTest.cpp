@@ -167,12 +167,12 @@ TEST_F(CliPopularity, PopularityMeasuresOnThePagesDefaultEnginesThenDeletesBelow
     auto rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
     // URL, MSN, Google, AOL, Altavista, Hotbot, AllTheWeb, Alexa, Total, Yahoo: the total sums
-    // the seven engine columns, -1 for each of the four never measured.
+    // the measured engine columns; the four never measured add nothing.
     EXPECT_EQ(
         std::vector<std::string>(rows["www.big.com"].begin(), rows["www.big.com"].begin() + 10),
         (std::vector<std::string>{"www.big.com", "1200", "70", "?", "?", "?", "7", "?",
-                                  std::to_string(1200 + 70 + 7 - 4), "Yes"}));
-    EXPECT_EQ(rows["www.small.com"][8], std::to_string(3 + 70 + 7 - 4));
+                                  std::to_string(1200 + 70 + 7), "Yes"}));
+    EXPECT_EQ(rows["www.small.com"][8], std::to_string(3 + 70 + 7));
 
     // No engine: the rows whose stored total is below the number go at once.
     Ok({"popularity", "--engines", "", "--delete-below", "100"});

@@ -342,11 +342,16 @@ TEST_F(CliWithWeb, FindWithoutEnginesSearchesMsnYahooAndAllTheWeb) {
 }
 
 TEST_F(CliWithWeb, AddressCrawlStartsFromTheHostGiven) {
-    Page("www.start.test/", ResultPage({"http://www.found.test/", "http://blog.start.test/"}));
+    Page("www.start.test/", ResultPage({"http://www.found.com/", "http://blog.start.test/",
+                                        "http://www.found.com.ico/"}));
     const CliResult run = cli.Run({"find", "--address", "www.start.test"});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"www.start.test/"}));
-    EXPECT_EQ(Urls("Temp"), (std::vector<std::string>{"www.found.test"}));
+    // A name under no top-level domain of the root zone is no candidate.
+    EXPECT_EQ(Urls("Temp"), (std::vector<std::string>{"www.found.com"}));
+    EXPECT_NE(run.err.find("kestrova-cli: Done: 1 added, 0 changed, 0 deleted.\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CliWithWeb, InterruptStopsTheBatchAndExitsOne) {

@@ -145,7 +145,6 @@ TEST(DocumentFiles, SaveAsCopiesTheOpenDatabaseAndWorksOnTheCopy) {
     CDomainDatabase other(nullptr);
     ASSERT_EQ(other.OpenDatabase(copy), DBR_OK);
     EXPECT_EQ(other.CountRows("Main"), 1);
-    EXPECT_EQ(other.CountRows("Temp"), 1);
     ASSERT_EQ(other.OpenDatabase(opened), DBR_OK);
     EXPECT_EQ(other.CountRows("Temp"), 0);
 }

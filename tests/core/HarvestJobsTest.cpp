@@ -93,51 +93,53 @@ TEST_F(HarvestJobs, KeywordSearchPagesThroughResultsOnEveryEngine) {
 
 TEST_F(HarvestJobs, PageIncludingKeepsOnlyHostsWhosePagesContainTheText) {
     Page("engine-one.test", "/search?q=cars",
-         ResultPage({"http://www.match.test/", "http://www.nomatch.test/",
-                     "http://www.scripted.test/", "http://www.missing.test/"}));
-    Page("www.match.test", "/", "<html><body><p>We sell vintage cars</p></body></html>");
-    Page("www.nomatch.test", "/", "<html><body><p>Nothing old here</p></body></html>");
-    Page("www.scripted.test", "/",
+         ResultPage({"http://www.match.com/", "http://www.nomatch.com/", "http://www.scripted.com/",
+                     "http://www.missing.com/"}));
+    Page("www.match.com", "/", "<html><body><p>We sell vintage cars</p></body></html>");
+    Page("www.nomatch.com", "/", "<html><body><p>Nothing old here</p></body></html>");
+    Page("www.scripted.com", "/",
          "<html><body><script>document.write('Only vintage stock');</script></body></html>");
-    // www.missing.test answers 404 "not here": fetched, but without the text.
+    // www.missing.com answers 404 "not here": fetched, but without the text.
 
     auto request = KeywordRequest("cars", {"MSN"}, 1);
     request->strPageIncluding = "vintage";
     doc->StartFindDomains(std::move(request));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(FlushAndList(), (std::vector<std::string>{"www.match.test", "www.scripted.test"}));
-    EXPECT_EQ(frontEnd.Rows(), (std::vector<std::string>{"www.match.test", "www.scripted.test"}));
+    EXPECT_EQ(FlushAndList(), (std::vector<std::string>{"www.match.com", "www.scripted.com"}));
+    EXPECT_EQ(frontEnd.Rows(), (std::vector<std::string>{"www.match.com", "www.scripted.com"}));
 }
 
 TEST_F(HarvestJobs, CrawlFollowsNewHostsToItsDepthOnce) {
     Page("www.start.test", "/",
-         ResultPage({"http://www.a.test/", "http://www.b.test/", "http://blog.start.test/",
-                     "http://www.a.test/other"}));
-    Page("www.a.test", "/", ResultPage({"http://www.c.test/", "http://www.b.test/"}));
-    Page("www.b.test", "/", ResultPage({"http://www.a.test/"}));
-    Page("www.c.test", "/", ResultPage({"http://www.d.test/"}));
+         ResultPage({"http://www.aaa-one.com/", "http://www.bbb-two.com/",
+                     "http://blog.start.test/", "http://www.aaa-one.com/other"}));
+    Page("www.aaa-one.com", "/",
+         ResultPage({"http://www.ccc-three.com/", "http://www.bbb-two.com/"}));
+    Page("www.bbb-two.com", "/", ResultPage({"http://www.aaa-one.com/"}));
+    Page("www.ccc-three.com", "/", ResultPage({"http://www.ddd-four.com/"}));
 
     doc->StartFindDomains(CrawlRequest("www.start.test", 2));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(FlushAndList(), (std::vector<std::string>{"www.a.test", "www.b.test", "www.c.test"}));
+    EXPECT_EQ(FlushAndList(), (std::vector<std::string>{"www.aaa-one.com", "www.bbb-two.com",
+                                                        "www.ccc-three.com"}));
     const auto requests = Requests();
     EXPECT_EQ(CountIf(requests, "www.start.test/"), 1);
-    EXPECT_EQ(CountIf(requests, "www.a.test/"), 1);  // each host crawled once per batch
-    EXPECT_EQ(CountIf(requests, "www.b.test/"), 1);
-    EXPECT_EQ(CountIf(requests, "www.c.test/"), 0);  // found at the last level, not crawled
+    EXPECT_EQ(CountIf(requests, "www.aaa-one.com/"), 1);  // each host crawled once per batch
+    EXPECT_EQ(CountIf(requests, "www.bbb-two.com/"), 1);
+    EXPECT_EQ(CountIf(requests, "www.ccc-three.com/"), 0);  // found at the last level, not crawled
 }
 
 TEST_F(HarvestJobs, CrawlSubJobsNeverRunAboveTheThreadCap) {
     SetSettingThreads(2);
     std::vector<std::string> links;
     for (int i = 0; i < 12; ++i) {
-        links.push_back("http://www.host" + std::to_string(i) + ".test/");
+        links.push_back("http://www.crawl-host" + std::to_string(i) + ".com/");
     }
     Page("www.hub.test", "/", ResultPage(links));
     std::atomic<int> inFlight{0};
     std::atomic<int> peak{0};
     for (int i = 0; i < 12; ++i) {
-        Page("www.host" + std::to_string(i) + ".test", "/", ResultPage({}));
+        Page("www.crawl-host" + std::to_string(i) + ".com", "/", ResultPage({}));
     }
     // Slow hosts, so that the crawls overlap unless the cap holds them back.
     web.server().set_pre_routing_handler([&](const httplib::Request&, httplib::Response&) {

@@ -127,12 +127,12 @@ TEST_F(PopularityJobs, CountsAndListingsGoIntoTheEngineColumns) {
 
     const std::string columns = "MSN,Google,AOL,Yahoo,DMOZ,Total";
     // Commas dropped; no count in a page with a body is 0; "Page" counts pages of ten. The
-    // database sums the seven engine columns into Total, -1 for each one never measured.
+    // database sums the measured engine columns into Total; one never measured adds nothing.
     EXPECT_EQ(Values("www.alpha.com", columns),
-              (std::vector<long long>{1234, 0, 120, 1, 1, 1234 + 0 + 120 - 4}));
+              (std::vector<long long>{1234, 0, 120, 1, 1, 1234 + 0 + 120}));
     // A page without a body leaves its column alone; the directories add nothing to Total.
     EXPECT_EQ(Values("shop.beta.net", columns),
-              (std::vector<long long>{7, 3000000, -1, 0, 0, 7 + 3000000 - 1 - 4}));
+              (std::vector<long long>{7, 3000000, -1, 0, 0, 7 + 3000000}));
     const auto requests = Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "dmoz.test/dir?q=alpha.com"), 1);
     EXPECT_EQ(requests.size(), 10u);

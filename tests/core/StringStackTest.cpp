@@ -50,10 +50,10 @@ TEST(StringStackFlush, EachCommandLetterWritesItsStatements) {
               (std::vector<std::string>{"www.listed.com", "www.new.com", "www.nowhere.com"}));
     EXPECT_EQ(t.Value("SELECT Notes FROM Temp WHERE URL='www.listed.com'"),
               "O'Brien's list, pending delete");
-    // Total is recomputed from the seven counts, -1 included as it is.
+    // Total is recomputed as the sum of the measured counts; an unmeasured one adds nothing.
     EXPECT_EQ(t.Value("SELECT MSN||' '||Google||' '||Total FROM Temp WHERE URL='www.new.com'"),
-              "5 -1 -1");
-    EXPECT_EQ(t.Value("SELECT Google||' '||Total FROM Main WHERE URL='www.main.com'"), "4 0");
+              "5 -1 5");
+    EXPECT_EQ(t.Value("SELECT Google||' '||Total FROM Main WHERE URL='www.main.com'"), "4 5");
     EXPECT_EQ(t.Value("SELECT RegAvailable||' '||SnapNamesReg FROM Temp "
                       "WHERE URL='www.listed.com'"),
               "1 1");

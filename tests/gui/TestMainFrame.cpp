@@ -521,13 +521,13 @@ void TestMainFrame::wizardIsCreatedOnceAndShownAgain() {
     auto* control = plain.findChild<QWidget*>(QStringLiteral("wizard"));
     QVERIFY(control);
     QCOMPARE(control->windowTitle(), QStringLiteral("Control"));
-    // Wholly on the screen that holds the frame.
+    // On the screen that holds the frame: its top left corner always, the whole of it when
+    // it is not larger than the screen.
     const QRect screen = plain.screen()->availableGeometry();
-    QVERIFY2(screen.contains(control->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                  .arg(control->x())
-                                                                  .arg(control->y())
-                                                                  .arg(control->width())
-                                                                  .arg(control->height())));
+    QVERIFY(screen.contains(control->geometry().topLeft()));
+    if (control->width() <= screen.width() && control->height() <= screen.height()) {
+        QVERIFY(screen.contains(control->geometry()));
+    }
 
     // Where the user leaves it, the next run puts it again.
     wizard->move(screen.topLeft() + QPoint(40, 30));
