@@ -475,7 +475,8 @@ constexpr std::string_view kUsageHead =
     "usage: kestrova-cli [--install-dir DIR] [--db FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "Works on the database of the install folder (or --db FILE) and leaves Temp as it is.\n"
-    "Exit codes: 0 done, 1 failed, 2 usage error.\n"
+    "Exit codes: 0 done, 1 failed (also when every request of a batch failed), 2 usage "
+    "error. A batch ends with a summary line on stderr.\n"
     "\n"
     "Commands:\n";
 
