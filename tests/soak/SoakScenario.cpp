@@ -247,7 +247,7 @@ void SoakScenario::SeedTables() {
         Sql("INSERT INTO [Main] (URL, MSN, Google, Total, Yahoo, RegAvailable, ExpiryDate, "
             "Monitoring, Notes) VALUES ('" +
             mainDomains_[static_cast<std::size_t>(i)] + "', " + std::to_string(i * 3) + ", " +
-            std::to_string(100 + i) + ", " + std::to_string(i * 3 + 100 + i - 5) +
+            std::to_string(100 + i) + ", " + std::to_string(i * 3 + 100 + i) +
             ", 1, 0, 'March 03, 2031', 0, 'kept row " + std::to_string(i) + "')");
     }
     for (int i = 0; i < 8; ++i) {
@@ -276,11 +276,11 @@ void SoakScenario::Housekeeping() {
     for (int i = 0; i < 3; ++i) {
         const std::string url =
             "www.r" + std::to_string(rounds_) + "n" + std::to_string(i) + ".soaktemp.com";
+        // Total is the sum of the measured counts: MSN's alone here.
+        const std::string msn = std::to_string(Pick(0, 50));
         Sql("INSERT INTO [Temp] (URL, MSN, Google, Total, RegAvailable, ExpiryDate, Notes) "
             "VALUES ('" +
-            url + "', " + std::to_string(Pick(0, 50)) +
-            ", -1, -1, 0, 'June 01, 2030', "
-            "'temp row')");
+            url + "', " + msn + ", -1, " + msn + ", 0, 'June 01, 2030', 'temp row')");
     }
 }
 
