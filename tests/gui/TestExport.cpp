@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "WindowFixture.h"
+#include "db/CDomainDatabase.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
@@ -146,8 +147,8 @@ void TestExport::cancelWritesNothing() {
 }
 
 void TestExport::withoutADatabaseNothingIsWritten() {
-    QVERIFY(!m_fixture->Doc().OnOpenDocument(
-        m_fixture->Path(QStringLiteral("missing.mdb")).toStdString()));
+    m_fixture->Doc().OnNewDocument();
+    m_fixture->Doc().DomainDB()->CloseDatabase();
     const QString path = m_fixture->Path(QStringLiteral("none.csv"));
     FileDialog::SetTestAnswer(path);
     Action("actionExportEvaluation")->trigger();

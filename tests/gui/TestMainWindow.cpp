@@ -131,11 +131,10 @@ void TestMainWindow::showsBothTablesWithTheirRows() {
     QVERIFY(splitter);
     QCOMPARE(splitter->sizes().value(0), MainWindow::kEvaluationPaneHeight);
 
-    // Initial widths, fixed row heights, whole rows selected, nothing editable.
-    const int widths[16] = {150, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 80, 60, 200};
+    // Widths from the fonts, fixed row heights, whole rows selected, nothing editable.
     for (DomainGrid* grid : {eval, monitor}) {
         for (int column = 0; column < 16; ++column) {
-            QCOMPARE(grid->horizontalHeader()->sectionSize(column), widths[column]);
+            QCOMPARE(grid->horizontalHeader()->sectionSize(column), grid->ColumnWidth(column));
         }
         QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
         QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);

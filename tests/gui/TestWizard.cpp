@@ -445,7 +445,10 @@ void TestWizard::managingButtonsActOnTheGrids() {
     Click("deleteAll");
     QVERIFY(QTest::qWaitFor([&] { return evaluation->Model()->rowCount() == 0; }, kWaitMs));
     QCOMPARE(monitoring->Model()->rowCount(), 4);
-    QCOMPARE(MessageBox::ShownCount(), shown);
+    // It asked first, with the count.
+    QCOMPARE(MessageBox::ShownCount(), shown + 1);
+    QCOMPARE(MessageBox::LastText(),
+             QStringLiteral("Delete all 2 domains from Domain Evaluation?"));
 }
 
 QTEST_MAIN(TestWizard)
