@@ -168,7 +168,7 @@ TEST(Totals, TotalSumsTheMeasuredCountsAndOldTotalsArePutRightOnOpen) {
         "INSERT INTO [Temp] (URL) VALUES('msn-only.com'), ('none.com'), ('zero.com'), "
         "('two.com')");
     // After a pass where only MSN answered.
-    for (const std::string& command :
+    for (const char* command :
          {"PSET MSN=5 WHERE URL='msn-only.com'", "PSET MSN=0 WHERE URL='zero.com'",
           "PSET MSN=2, Alexa=3 WHERE URL='two.com'", "PSET Yahoo=1 WHERE URL='none.com'"}) {
         t.db->PushStrStack(command);
