@@ -293,10 +293,9 @@ void TestEndToEnd::keywordToMonitoringThroughTheWizard() {
                               QStringLiteral("120"), kGridMs);
     QTRY_COMPARE_WITH_TIMEOUT(Cell(evaluation, "www.keep-two.com", kMsnColumn), QStringLiteral("7"),
                               kGridMs);
-    // The total is the plain sum of the seven engine columns, so the six not asked still
-    // count their -1 ("not measured yet").
-    QCOMPARE(Cell(evaluation, "www.keep-one.com", kTotalColumn), QStringLiteral("114"));
-    QCOMPARE(Cell(evaluation, "www.keep-two.com", kTotalColumn), QStringLiteral("1"));
+    // The total is the sum of the measured engine columns: the six not asked add nothing.
+    QCOMPARE(Cell(evaluation, "www.keep-one.com", kTotalColumn), QStringLiteral("120"));
+    QCOMPARE(Cell(evaluation, "www.keep-two.com", kTotalColumn), QStringLiteral("7"));
     // Yahoo was not asked.
     QCOMPARE(Cell(evaluation, "www.keep-one.com", kYahooColumn), QStringLiteral("?"));
     QCOMPARE(Urls(monitoring), QStringList{"kept.org"});
@@ -315,7 +314,7 @@ void TestEndToEnd::keywordToMonitoringThroughTheWizard() {
                               (QStringList{"kept.org", "www.keep-one.com", "www.keep-two.com"}),
                               kGridMs);
     QCOMPARE(Cell(monitoring, "www.keep-one.com", kMsnColumn), QStringLiteral("120"));
-    QCOMPARE(Cell(monitoring, "www.keep-one.com", kTotalColumn), QStringLiteral("114"));
+    QCOMPARE(Cell(monitoring, "www.keep-one.com", kTotalColumn), QStringLiteral("120"));
     QCOMPARE(Cell(monitoring, "www.keep-one.com", kRegAvailableColumn), QStringLiteral("Yes"));
     QCOMPARE(Cell(monitoring, "www.keep-two.com", kMsnColumn), QStringLiteral("7"));
     QCOMPARE(Cell(monitoring, "www.keep-two.com", kRegAvailableColumn), QStringLiteral("No"));
@@ -334,7 +333,8 @@ void TestEndToEnd::keywordToMonitoringThroughTheWizard() {
     QVERIFY(asked("www.dead.com/") >= 1);
     QCOMPARE(asked("links-msn.test/"), 2);
     QCOMPARE(asked("registrar.test/"), 2);
-    QCOMPARE(MessageBox::ShownCount(), boxesBefore);
+    // The one question on the way: the filter's EXECUTE! asked before it deleted.
+    QCOMPARE(MessageBox::ShownCount(), boxesBefore + 1);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -144,10 +144,12 @@ void TestWizardPages::filterExecuteKeepsOnlyTheCheckedZones() {
     Box(m_filter.get(), "zonecom")->setChecked(true);
     Box(m_filter.get(), "zoneco.uk")->setChecked(true);
     Click(m_filter.get(), "execute");
-    // The rule pass deletes at once; with no network test no batch starts.
+    // Once the user agrees to the count, the rule pass deletes at once; with no network test
+    // no batch starts.
     QCOMPARE(TempUrls(), (Urls{"plain.com", "high.co.uk"}));
     QVERIFY(!m_fixture->Doc().IsBusy());
-    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore);
+    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 1);
+    QVERIFY(MessageBox::LastText().contains(QStringLiteral("which holds 5 domains now")));
 }
 
 void TestWizardPages::filterFieldThatFailsStopsBeforeAnyRowGoes_data() {
