@@ -12,9 +12,8 @@
 
 #include "db/StFilter.h"
 #include "db/WorkList.h"
-#include "jobs/StJob.h"
-#include "jobs/StRegistryCheck.h"
 #include "jobs/HostFailures.h"
+#include "jobs/StJob.h"
 #include "jobs/StRegistryCheck.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter

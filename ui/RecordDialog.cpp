@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 

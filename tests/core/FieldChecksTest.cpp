@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/FieldChecks.h"
+#include "base/FieldChecks.h"
 
 TEST(FieldChecksTest, HostNameCheckTakesDomainsOnly) {
     struct Case {
