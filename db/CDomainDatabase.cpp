@@ -1,5 +1,7 @@
 #include "db/CDomainDatabase.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTotalFromCounts =
-    "SET Total=MSN+Google+AOL+Altavista+Hotbot+AllTheWeb+Alexa ";
+// "SET Total=MSN+Google+...+Alexa ": the total is the sum of the search engines' counts.
+const std::string& TotalFromCounts() {
+    static const std::string text =
+        "SET Total=" + EngineNamesText(0, kSearchEngineCount, "+") + " ";
+    return text;
+}
 
 std::string TableRef(std::string_view table) {
     return "[" + std::string(table) + "]";
@@ -562,8 +568,7 @@ bool CDomainDatabase::ExecuteCommand(const std::string& command, FlushStatements
             return true;  // an update without a WHERE is never run
         }
         const std::string tableRef = first.substr(0, first.find(']') + 1);
-        const std::string second =
-            tableRef + " " + std::string(kTotalFromCounts) + first.substr(where);
+        const std::string second = tableRef + " " + TotalFromCounts() + first.substr(where);
         if (!RunPair(first, second)) {
             st.error = m_pDB.LastError();
             return false;
@@ -773,9 +778,9 @@ int CDomainDatabase::LoadMonitorLinks(int n) {
                (step = query.Next()) == SqliteStmt::Step::Row) {
             links.push_back("Main" + std::string(query.Text(0)));
             std::string measured;
-            for (int column = 1; column <= 10; ++column) {
-                if (query.Int(column) != -1) {
-                    measured += ColumnName(column < 8 ? column : column + 1);
+            for (std::size_t engine = 0; engine < kEngineNames.size(); ++engine) {
+                if (query.Int(static_cast<int>(engine) + 1) != -1) {
+                    measured += kEngineNames[engine];
                     measured += ',';
                 }
             }
@@ -831,6 +836,53 @@ int CDomainDatabase::FillGrid(std::string_view table, std::vector<GridRow>& rows
         rows.push_back(std::move(row));
     }
     return step == SqliteStmt::Step::Done ? DBR_OK : DBR_NOT_FOUND;
+}
+
+int CDomainDatabase::FillGridValues(std::string_view table, GridValues& values,
+                                    std::string_view sort) {
+    std::lock_guard lock(m_csDatabase);
+    if (!m_pDB.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    values.Clear();
+    // Read through SQLite's C interface: one call for a cell's value, then the value's own
+    // accessors, which take no lock; texts are taken as bytes, never copied to add a NUL.
+    sqlite3_stmt* query = nullptr;
+    const std::string sql = CatalogueSelect(table, sort);
+    if (sqlite3_prepare_v2(m_pDB.Handle(), sql.c_str(), static_cast<int>(sql.size()), &query,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(query);
+        return DBR_NOT_FOUND;
+    }
+    const int columns = values.ColumnCount();
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_value* value = sqlite3_column_value(query, c);
+            switch (sqlite3_value_type(value)) {
+                case SQLITE_INTEGER:
+                    values.AddInteger(sqlite3_value_int64(value));
+                    break;
+                case SQLITE_FLOAT:
+                    values.AddReal(sqlite3_value_double(value));
+                    break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const void* bytes = sqlite3_value_blob(value);
+                    values.AddText(
+                        std::string_view(static_cast<const char*>(bytes),
+                                         bytes != nullptr ? sqlite3_value_bytes(value) : 0));
+                    break;
+                }
+                default:
+                    values.AddNull();
+                    break;
+            }
+        }
+        values.EndRow();
+    }
+    sqlite3_finalize(query);
+    return step == SQLITE_DONE ? DBR_OK : DBR_NOT_FOUND;
 }
 
 int CDomainDatabase::CountRows(std::string_view table, std::string_view condition) {
@@ -961,7 +1013,7 @@ int CDomainDatabase::MoveAllToMain() {
         return DBR_NOT_OPEN;
     }
     // One transaction: a row is never left in both tables, nor lost between them.
-    const std::string columns(kColumnList16);
+    const std::string columns = StoredColumnListText();
     const bool ok =
         m_pDB.Exec("BEGIN IMMEDIATE") &&
         RunText("INSERT INTO [Main] (" + columns + ") SELECT " + columns + " FROM [Temp]") &&
@@ -981,7 +1033,7 @@ int CDomainDatabase::MoveSelected(std::string_view from, std::string_view to,
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    const std::string columns(kColumnList16);
+    const std::string columns = StoredColumnListText();
     if (!m_pDB.Exec("BEGIN IMMEDIATE")) {
         return DBR_DAO_ERROR;
     }
@@ -1019,34 +1071,52 @@ int CDomainDatabase::MoveSelected(std::string_view from, std::string_view to,
 
 int CDomainDatabase::ExportTable(std::string_view table, std::string_view columnList,
                                  const std::string& path) {
-    if (!IsOpen()) {
-        return DBR_NOT_OPEN;
-    }
-    std::lock_guard lock(m_csDatabase);
     if (columnList.empty()) {
-        return DBR_NO_FIELDS;
+        return IsOpen() ? DBR_NO_FIELDS : DBR_NOT_OPEN;
+    }
+    return WriteCsv("SELECT " + std::string(columnList) + " FROM " + TableRef(table), columnList,
+                    nullptr, path);
+}
+
+int CDomainDatabase::ExportTable(std::string_view table, const std::string& path) {
+    std::vector<ColumnKind> kinds;
+    for (const ColumnSpec& column : GridColumns()) {
+        kinds.push_back(column.kind);
+    }
+    return WriteCsv(CatalogueSelect(table), ColumnListText(), &kinds, path);
+}
+
+int CDomainDatabase::WriteCsv(const std::string& sql, std::string_view header,
+                              const std::vector<ColumnKind>* kinds, const std::string& path) {
+    std::lock_guard lock(m_csDatabase);
+    if (!m_pDB.IsOpen()) {
+        return DBR_NOT_OPEN;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return DBR_FILE_FAILED;
     }
-    std::string line(columnList);
+    std::string line(header);
     line += "\r\n";
     bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
 
-    SqliteStmt query =
-        m_pDB.Prepare("SELECT " + std::string(columnList) + " FROM " + TableRef(table));
+    SqliteStmt query = m_pDB.Prepare(sql);
     SqliteStmt::Step step = SqliteStmt::Step::Error;
     if (query.ok()) {
+        // The value rules go by the catalogue's kinds, or by the names the query gives back.
         const int columns = query.ColumnCount();
-        std::vector<std::string> names;
+        std::vector<ColumnKind> columnKinds;
         for (int c = 0; c < columns; ++c) {
-            names.emplace_back(query.ColumnName(c));
+            const ColumnSpec* spec = FindColumn(query.ColumnName(c));
+            columnKinds.push_back(kinds != nullptr && c < static_cast<int>(kinds->size())
+                                      ? (*kinds)[static_cast<std::size_t>(c)]
+                                  : spec != nullptr ? spec->kind
+                                                    : ColumnKind::Text);
         }
-        std::vector<std::string> texts(names.size());
+        std::vector<std::string> texts(static_cast<std::size_t>(columns));
         while (written && (step = query.Next()) == SqliteStmt::Step::Row) {
             for (int c = 0; c < columns; ++c) {
-                texts[c] = ValueToText(names[c], query.Value(c));
+                texts[c] = ValueToText(columnKinds[c], query.Value(c));
             }
             line.clear();
             AppendCsvRow(line, texts);

@@ -14,6 +14,7 @@
 #include "db/CellText.h"
 #include "db/DatabaseEvents.h"
 #include "db/DbResult.h"
+#include "db/GridValues.h"
 #include "db/SqliteDb.h"
 #include "db/StEngine.h"
 #include "db/StFilter.h"
@@ -110,6 +111,9 @@ class CDomainDatabase {
     // ---- tables and grids
     int FillGrid(std::string_view table, std::vector<GridRow>& rows,
                  std::string_view columnList = kColumnList16, std::string_view sort = {});
+    // Every catalogue column of `table` as values (a grid reload), ordered by `sort`. A
+    // database error keeps the rows read before it.
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort = {});
     int CountRows(std::string_view table, std::string_view condition = {});
     int CountMonitored();
     int UrlExists(std::string_view domain);
@@ -128,6 +132,8 @@ class CDomainDatabase {
 
     // ---- export
     int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
+    // Every catalogue column, the header line naming them.
+    int ExportTable(std::string_view table, const std::string& path);
 
   private:
     struct FlushStatements;
@@ -136,6 +142,8 @@ class CDomainDatabase {
     bool RunPair(const std::string& first, const std::string& second);
     const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view name) const;
     void EmptyTemp();
+    int WriteCsv(const std::string& sql, std::string_view header,
+                 const std::vector<ColumnKind>* kinds, const std::string& path);
 
     DatabaseEvents* m_pEvents;
     // The connection. Recursive: an operation may call another one that takes it too.

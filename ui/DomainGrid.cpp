@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "base/DateText.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "db/EngineRules.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainTableModel.h"
@@ -19,23 +20,11 @@
 
 namespace {
 
-constexpr int kUrlColumn = 0;
-constexpr int kLastEngineCountColumn = 7;  // MSN to Alexa are columns 1 to 7
-constexpr int kRegAvailableColumn = 12;
-constexpr int kExpiryDateColumn = 13;
-constexpr int kMonitoringColumn = 14;
-constexpr int kNotesColumn = 15;
-
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kWww = "www.";
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The grid shows an empty value as one blank; the dialog edits it as empty.
-QString EditText(const std::string& cell) {
-    return cell == " " ? QString() : FromUtf8(cell);
 }
 
 // A URL typed with its scheme is stored without it.
@@ -84,7 +73,7 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
     columns->setHighlightSections(false);
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(true);
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < GridColumnCount(); ++column) {
         columns->resizeSection(column, InitialColumnWidth(column));
     }
     ApplyColumnOrder();
@@ -95,16 +84,8 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
 }
 
 int DomainGrid::InitialColumnWidth(int column) {
-    switch (column) {
-        case kUrlColumn:
-            return 150;
-        case kExpiryDateColumn:
-            return 80;
-        case kNotesColumn:
-            return 200;
-        default:
-            return 60;
-    }
+    const ColumnSpec* spec = FindColumn(column);
+    return spec != nullptr ? spec->width : 60;
 }
 
 CDomainDatabase* DomainGrid::Database() const {
@@ -175,7 +156,7 @@ void DomainGrid::OnSectionMoved(int column, int /*from*/, int to) {
 }
 
 void DomainGrid::SortByColumn(int column) {
-    if (column < 0 || column >= kGridColumns) {
+    if (FindColumn(column) == nullptr) {
         return;
     }
     if (column == m_nLastClicked) {
@@ -208,14 +189,15 @@ std::vector<int> DomainGrid::SelectedRows() const {
 std::vector<std::string> DomainGrid::SelectedUrls() const {
     std::vector<std::string> urls;
     for (const int row : SelectedRows()) {
-        urls.push_back(m_pModel->CellText(row, kUrlColumn));
+        urls.emplace_back(m_pModel->Values().TextValue(row, kUrlColumn));
     }
     return urls;
 }
 
 std::string DomainGrid::FirstSelectedUrl() const {
     const std::vector<int> rows = SelectedRows();
-    return rows.empty() ? std::string() : m_pModel->CellText(rows.front(), kUrlColumn);
+    return rows.empty() ? std::string()
+                        : std::string(m_pModel->Values().TextValue(rows.front(), kUrlColumn));
 }
 
 void DomainGrid::OpenUrl(const std::string& url) {
@@ -230,9 +212,11 @@ void DomainGrid::OnClicked(const QModelIndex& index) {
     if (!index.isValid()) {
         return;
     }
-    Clipboard::SetText(FromUtf8(m_pModel->CellText(index.row(), kUrlColumn)));
+    const GridValues& values = m_pModel->Values();
+    const auto row = static_cast<std::size_t>(index.row());
+    Clipboard::SetText(FromUtf8(values.TextValue(row, kUrlColumn)));
     if (index.column() == kRegAvailableColumn &&
-        m_pModel->CellText(index.row(), kRegAvailableColumn) == "Yes" && m_pDoc != nullptr) {
+        values.IntValue(row, kRegAvailableColumn, 0) == 1 && m_pDoc != nullptr) {
         OpenUrl(m_pDoc->Services().RegistrarHome);
     }
 }
@@ -294,17 +278,19 @@ void DomainGrid::EditSelected() {
     if (db == nullptr || rows.empty()) {
         return;
     }
-    const int row = rows.front();
-    const std::string oldUrl = m_pModel->CellText(row, kUrlColumn);
+    // The dialog starts from the row's values as stored.
+    const GridValues& values = m_pModel->Values();
+    const auto row = static_cast<std::size_t>(rows.front());
+    const std::string oldUrl(values.TextValue(row, kUrlColumn));
 
     RecordDialog dialog(RecordDialog::Purpose::Edit, this);
     dialog.SetUrl(FromUtf8(oldUrl));
-    if (const auto date = ParseShownDate(m_pModel->CellText(row, kExpiryDateColumn))) {
+    if (const auto date = ParseShownDate(values.TextValue(row, kExpiryDateColumn))) {
         dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
     }
-    dialog.SetAvailable(m_pModel->CellText(row, kRegAvailableColumn) == "Yes");
-    dialog.SetMonitoring(m_pModel->CellText(row, kMonitoringColumn) == "Yes");
-    dialog.SetNotes(EditText(m_pModel->CellText(row, kNotesColumn)));
+    dialog.SetAvailable(values.IntValue(row, kRegAvailableColumn, 0) == 1);
+    dialog.SetMonitoring(values.IntValue(row, kMonitoringColumn, 0) != 0);
+    dialog.SetNotes(FromUtf8(values.TextValue(row, kNotesColumn)));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -395,9 +381,9 @@ void DomainGrid::ViewSearchResults(int column) {
     std::vector<std::string> urls;
     if (column == kUrlColumn) {
         db->BuildSearchCommands(m_strTable, urls, domain);
-    } else if (column >= 1 && column <= kLastEngineCountColumn) {
+    } else if (const std::size_t index = EngineIndex(ColumnName(column));
+               index < kSearchEngineCount) {
         const EngineTable engines = db->GetEngineTable();
-        const auto index = static_cast<std::size_t>(column - 1);
         if (engines && index < engines->size()) {
             const StEngine& engine = (*engines)[index];
             if (!engine.QueryLinkTo.empty()) {

@@ -523,9 +523,8 @@ void MainWindow::OnExport(const char* table) {
                                                      QStringLiteral("csv"), false);
     if (!path.isEmpty()) {
         CDomainDatabase* db = m_doc.DomainDB();
-        const int rc = (db != nullptr && db->IsOpen())
-                           ? db->ExportTable(table, kColumnList16, path.toStdString())
-                           : DBR_NOT_OPEN;
+        const int rc = (db != nullptr && db->IsOpen()) ? db->ExportTable(table, path.toStdString())
+                                                       : DBR_NOT_OPEN;
         switch (rc) {
             case DBR_OK:
                 statusBar()->showMessage(tr("Exported to %1.").arg(path), kStatusMessageMs);
