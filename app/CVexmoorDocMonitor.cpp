@@ -3,12 +3,12 @@
 
 #include "app/CVexmoorDoc.h"
 #include "app/Settings.h"
+#include "db/ColumnCatalogue.h"
 
 namespace {
 
 // The engine list of an updated row: all ten engines, each name followed by ",".
-constexpr std::string_view kAllEngines =
-    "MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Yahoo,DMOZ,LookSmart,";
+const std::string kAllEngines = std::string(kEngineList) + ",";
 
 }  // namespace
 

@@ -7,23 +7,6 @@
 #include "db/CellText.h"
 #include "jobs/BackorderClient.h"
 
-namespace {
-
-// True for the name of an engine column of Temp (the names of the 11-column list after URL).
-bool IsEngineColumn(std::string_view name) {
-    std::string_view rest = kColumnList11.substr(kColumnList11.find(',') + 1);
-    while (!rest.empty()) {
-        const auto comma = rest.find(',');
-        if (rest.substr(0, comma) == name) {
-            return true;
-        }
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return false;
-}
-
-}  // namespace
-
 void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope scope,
                                   const std::vector<std::string>& selected) {
     if (!m_pDomainDB || !record) {
@@ -37,7 +20,7 @@ void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope
     std::string condition;
     if (scope == PopularityScope::NotAnalyzed) {
         // Only the first engine decides what counts as not analysed yet.
-        if (record->pStrEngines.empty() || !IsEngineColumn(record->pStrEngines.front())) {
+        if (record->pStrEngines.empty() || !IsEngineName(record->pStrEngines.front())) {
             return;
         }
         condition = " WHERE " + record->pStrEngines.front() + "=-1";

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int kGridColumns = 16;
+#include "db/ColumnCatalogue.h"
+
+// The record keeps the order of the grid's 16 described columns; the columns after them keep
+// the catalogue's order.
+inline constexpr int kGridColumns = static_cast<int>(kDescribedColumnCount);
 inline constexpr std::size_t kSettingsFileSize = 332;
 
 struct StSettings {

@@ -1,5 +1,9 @@
-// FillGrid of 100,000 rows of Temp into grid rows: a mix of measured and unmeasured counts,
-// registration flags, expiry dates, monitoring flags and notes, as a grid reload sees them.
+// A grid reload's read of 100,000 rows of Temp (a mix of measured and unmeasured counts,
+// registration flags, expiry dates, monitoring flags and notes), in one run:
+//   - BM_BareStep: the yardstick, a bare sqlite3_step loop over the grid's query;
+//   - BM_StepAndReadValues: that loop reading every value, keeping nothing;
+//   - BM_FillGridValues: what a grid reload does, the values kept, texts made on display;
+//   - BM_FillGridTexts: the rows turned into their 16 cell texts up front.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "GridQueryYardstick.h"
 #include "ScratchDatabase.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
+#include "db/GridValues.h"
 
 namespace {
 
@@ -66,9 +73,81 @@ bool InsertTempRows(sqlite3* db) {
     return ok;
 }
 
-void BM_FillGrid(benchmark::State& state) {
-    const bench::ScratchDatabase scratch;
-    const std::string error = scratch.Fill(InsertTempRows);
+// One scratch database of kRows rows for all three.
+const bench::ScratchDatabase& Scratch(std::string& error) {
+    static const bench::ScratchDatabase scratch;
+    static const std::string fillError = scratch.Fill(InsertTempRows);
+    error = fillError;
+    return scratch;
+}
+
+// The yardsticks: the grid's query stepped bare, and stepped with every value read.
+void Yardstick(benchmark::State& state, bool readValues) {
+    std::string error;
+    const bench::ScratchDatabase& scratch = Scratch(error);
+    bench::GridQueryYardstick yardstick(scratch.Path());
+    if (!error.empty() || !yardstick.ok()) {
+        state.SkipWithError(error.empty() ? "cannot open the scratch database" : error.c_str());
+        return;
+    }
+    const std::string sql = CatalogueSelect("Temp");
+    int rows = 0;
+    for (auto _ : state) {
+        rows = yardstick.Run(sql, readValues);
+    }
+    benchmark::DoNotOptimize(yardstick.Sum());
+    if (rows != kRows) {
+        state.SkipWithError("the yardstick did not read every row");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_BareStep(benchmark::State& state) {
+    Yardstick(state, false);
+}
+
+// The floor under any reload: every cell's value read through SQLite's C interface, nothing kept.
+void BM_StepAndReadValues(benchmark::State& state) {
+    Yardstick(state, true);
+}
+
+void BM_FillGridValues(benchmark::State& state) {
+    std::string error;
+    const bench::ScratchDatabase& scratch = Scratch(error);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CDomainDatabase database(nullptr);
+    if (database.OpenDatabase(scratch.Path()) != DBR_OK) {
+        state.SkipWithError("OpenDatabase failed");
+        return;
+    }
+    std::size_t textBytes = 0;
+    for (auto _ : state) {
+        // As the grid does: a fresh set of values, sized by the last reload.
+        GridValues values;
+        values.Reserve(kRows, textBytes);
+        const int rc = database.FillGridValues("Temp", values);
+        if (rc != DBR_OK || values.RowCount() != static_cast<std::size_t>(kRows)) {
+            state.SkipWithError(("FillGridValues failed: rc " + std::to_string(rc)).c_str());
+            break;
+        }
+        // The first row is unmeasured, dated 2004-01-01 and monitored.
+        if (values.Text(0, 1) != "?" || values.Text(0, 13) != "01-Jan-2004" ||
+            values.Text(0, 14) != "Yes") {
+            state.SkipWithError("unexpected first row");
+            break;
+        }
+        textBytes = values.TextBytes();
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_FillGridTexts(benchmark::State& state) {
+    std::string error;
+    const bench::ScratchDatabase& scratch = Scratch(error);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
@@ -103,6 +182,9 @@ void BM_FillGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_StepAndReadValues)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_FillGridValues)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_FillGridTexts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -33,10 +33,13 @@
 #include <thread>
 #include <vector>
 
+#include "GridQueryYardstick.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
+#include "db/GridValues.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 #include "ui/MainWindow.h"
@@ -213,8 +216,8 @@ void BM_ReloadGrid100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadGrid100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The database's part of that reload alone: the rows read and turned into cell texts. The
-// difference to the reload above is the window's part (model reset, column order, repaint).
+// The database's part of that reload alone: the rows' values read. The difference to the
+// reload above is the window's part (model reset, column order, repaint).
 void BM_ReloadRowsOnly100k(benchmark::State& state) {
     Scene scene;
     if (!scene.Open(g_fixture->Copy(QStringLiteral("rows.mdb")))) {
@@ -222,14 +225,36 @@ void BM_ReloadRowsOnly100k(benchmark::State& state) {
         return;
     }
     CDomainDatabase* db = scene.doc.DomainDB();
-    std::vector<GridRow> rows;
+    std::size_t rows = 0;
+    std::size_t textBytes = 0;
     for (auto _ : state) {
-        db->FillGrid("Temp", rows);
-        benchmark::DoNotOptimize(rows.data());
+        GridValues values;
+        values.Reserve(kRows, textBytes);
+        db->FillGridValues("Temp", values);
+        rows = values.RowCount();
+        textBytes = values.TextBytes();
+        benchmark::DoNotOptimize(values);
     }
-    state.counters["rows"] = static_cast<double>(rows.size());
+    state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ReloadRowsOnly100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The yardstick of both: a bare sqlite3_step loop over the grid's query on the same file.
+void BM_BareStepLoop100k(benchmark::State& state) {
+    const QString path = g_fixture->Copy(QStringLiteral("bare.mdb"));
+    bench::GridQueryYardstick yardstick(path.toStdString());
+    if (!yardstick.ok()) {
+        state.SkipWithError("cannot open the database copy");
+        return;
+    }
+    const std::string sql = CatalogueSelect("Temp");
+    int rows = 0;
+    for (auto _ : state) {
+        rows = yardstick.Run(sql, false);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BareStepLoop100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_AppendFrom20Jobs(benchmark::State& state) {
     Scene scene;

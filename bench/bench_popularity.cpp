@@ -30,7 +30,7 @@ constexpr int kDomains = 1000;
 constexpr int kEngines = 3;
 constexpr int kThreads = 20;
 constexpr auto kAnswerDelay = std::chrono::milliseconds(20);
-constexpr const char* kEngineNames[kEngines] = {"MSN", "Google", "AOL"};
+constexpr const char* kMeasuredEngines[kEngines] = {"MSN", "Google", "AOL"};
 
 // Three engines on one host, each answering its link query with a count after 20 ms.
 class EngineSite {
@@ -75,7 +75,7 @@ using bench::Seconds;
 void BM_PopularityJob(benchmark::State& state) {
     for (auto _ : state) {
         auto record = std::make_unique<StJob>();
-        record->pStrEngines.assign(std::begin(kEngineNames), std::end(kEngineNames));
+        record->pStrEngines.assign(std::begin(kMeasuredEngines), std::end(kMeasuredEngines));
         record->nEngines = kEngines;
         const auto start = std::chrono::steady_clock::now();
         g_doc->StartPopularity(std::move(record), PopularityScope::All);
@@ -126,7 +126,7 @@ bool PrepareDocument(CVexmoorDoc& doc, const EngineSite& site) {
     for (int engine = 1; engine <= kEngines; ++engine) {
         db.ExecuteSQL("UPDATE [Engines] SET QueryLinkTo='" + site.Template(engine) +
                       "', SearchFor='Results ', SearchForNum=1, LinkToResPos=0 WHERE Name='" +
-                      kEngineNames[engine - 1] + "'");
+                      kMeasuredEngines[engine - 1] + "'");
     }
     db.LoadEngines();
     std::string insert = "INSERT INTO [Temp] (URL) VALUES ";

@@ -16,6 +16,7 @@
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
+#include "db/GridValues.h"
 #include "jobs/StJob.h"
 
 namespace {
@@ -26,8 +27,11 @@ namespace {
 constexpr std::array<CliOption, 2> kGlobalOptions{{{"install-dir"}, {"db"}}};
 
 // The engines a search can use, in the order their searches are started.
-constexpr std::array<std::string_view, 9> kSearchEngines{
-    "MSN", "Google", "AOL", "Altavista", "Hotbot", "AllTheWeb", "Alexa", "Yahoo", "DMOZ"};
+constexpr auto kSearchEngines = [] {
+    std::array<std::string_view, kKeywordEngineCount> names{};
+    std::copy_n(kEngineNames.begin(), names.size(), names.begin());
+    return names;
+}();
 
 // A cell as one field of a tab-separated line: tabs and line breaks become blanks.
 std::string Field(std::string_view text) {
@@ -205,12 +209,9 @@ int RunList(CliSession& session, const CliArgs& args) {
     }
     std::string sort;
     if (const auto column = args.Value("sort")) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            if (EqualsNoCase(*column, ColumnName(c))) {
-                sort = ColumnName(c);
-            }
-        }
-        if (sort.empty()) {
+        if (const ColumnSpec* spec = FindColumn(*column)) {
+            sort = spec->name;
+        } else {
             return session.Usage("unknown column '" + *column + "'");
         }
         // As a first click on a column header: descending unless asked otherwise.
@@ -221,18 +222,22 @@ int RunList(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    std::vector<GridRow> rows;
-    if (session.Database().FillGrid(table, rows, kColumnList16, sort) != DBR_OK) {
+    GridValues values;
+    if (session.Database().FillGridValues(table, values, sort) != DBR_OK) {
         return session.Fail("cannot read table " + table);
     }
-    std::vector<std::string> header;
-    for (int c = 0; c < kGridColumns; ++c) {
-        header.emplace_back(ColumnName(c));
+    // The catalogue's columns, with the texts the grid shows.
+    std::vector<std::string> fields;
+    for (const ColumnSpec& spec : GridColumns()) {
+        fields.emplace_back(spec.name);
     }
     std::ostream& out = session.Out();
-    WriteLine(out, header);
-    for (const GridRow& row : rows) {
-        WriteLine(out, row);
+    WriteLine(out, fields);
+    for (std::size_t row = 0; row < values.RowCount(); ++row) {
+        for (int c = 0; c < values.ColumnCount(); ++c) {
+            fields[static_cast<std::size_t>(c)] = values.Text(row, c);
+        }
+        WriteLine(out, fields);
     }
     return kExitOk;
 }

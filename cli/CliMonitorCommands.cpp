@@ -53,7 +53,7 @@ int RunExport(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    switch (session.Database().ExportTable(table, kColumnList16, path)) {
+    switch (session.Database().ExportTable(table, path)) {
         case DBR_OK:
             return kExitOk;
         case DBR_FILE_FAILED:

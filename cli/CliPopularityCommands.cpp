@@ -17,9 +17,7 @@ namespace {
 
 // The engines and directories of the Link Popularity page, in its order: the order in which
 // they go into the job record, whatever the order given.
-constexpr std::array<std::string_view, 10> kPopularityEngines{
-    "MSN",       "Google", "AOL",   "Altavista", "Hotbot",
-    "AllTheWeb", "Alexa",  "Yahoo", "DMOZ",      "LookSmart"};
+constexpr const auto& kPopularityEngines = kEngineNames;
 // The boxes the page has checked when it opens.
 constexpr std::string_view kDefaultEngines = "MSN,Google,AllTheWeb,Yahoo";
 

@@ -3,6 +3,10 @@
 // string stack through which jobs change the database, and the work lists from which parallel
 // jobs take their domains. Database work runs on the thread that owns the manager; job threads
 // use only PushStrStack, the work-list pops, SetFilterLinks and the engine look-ups.
+//
+// A facade: it keeps the connection, the file steps and the lock, and forwards every other
+// operation to the part that does it (DomainTables, SavedFilters, EngineStore, QueueFlush,
+// WorkLists, TableExport, TextImport).
 
 #include <cstdint>
 #include <memory>
@@ -15,25 +19,21 @@
 #include "db/CellText.h"
 #include "db/DatabaseEvents.h"
 #include "db/DbResult.h"
+#include "db/DomainTables.h"
+#include "db/EngineStore.h"
+#include "db/GridValues.h"
+#include "db/QueueFlush.h"
+#include "db/SavedFilters.h"
 #include "db/SqliteDb.h"
 #include "db/StEngine.h"
 #include "db/StFilter.h"
 #include "db/StringStack.h"
+#include "db/TableExport.h"
+#include "db/TextImport.h"
 #include "db/WorkList.h"
+#include "db/WorkLists.h"
 
 struct LocalDateTime;
-
-// What the record dialog edits of a row.
-struct StRecordEdit {
-    std::string URL;
-    std::optional<std::string> ExpiryDate;  // ISO "YYYY-MM-DD"; not given: left as it is
-    std::optional<bool> RegAvailable;  // not given: left as stored (a new row: not checked yet)
-    bool Monitoring = false;
-    std::string Notes;
-};
-
-// One grid row: the 16 cell texts in the fixed column order.
-using GridRow = std::vector<std::string>;
 
 class CDomainDatabase {
   public:
@@ -98,11 +98,7 @@ class CDomainDatabase {
     int FlushStrStack();
     // Rows the flushes wrote since the last call: added, changed (a row once per command) and
     // deleted.
-    struct FlushCounts {
-        std::int64_t added = 0;
-        std::int64_t changed = 0;
-        std::int64_t deleted = 0;
-    };
+    using FlushCounts = ::FlushCounts;
     FlushCounts TakeFlushCounts();
     std::size_t PendingCommands() const { return m_pStrStack.Size(); }
     // True when exactly this "A" command waits on the string stack.
@@ -123,6 +119,9 @@ class CDomainDatabase {
     // ---- tables and grids
     int FillGrid(std::string_view table, std::vector<GridRow>& rows,
                  std::string_view columnList = kColumnList16, std::string_view sort = {});
+    // Every catalogue column of `table` as values (a grid reload), ordered by `sort`. A
+    // database error keeps the rows read before it.
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort = {});
     int CountRows(std::string_view table, std::string_view condition = {});
     int CountMonitored();
     int UrlExists(std::string_view domain);
@@ -141,38 +140,27 @@ class CDomainDatabase {
 
     // ---- export
     int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
+    // Every catalogue column, the header line naming them.
+    int ExportTable(std::string_view table, const std::string& path);
 
   private:
-    struct FlushStatements;
-    static void CountChanges(std::string_view command, std::int64_t rows, FlushCounts& counts);
-    bool ExecuteCommand(const std::string& command, FlushStatements& statements);
-    bool RunText(const std::string& sql);
-    bool RunPair(const std::string& first, const std::string& second);
-    const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view name) const;
-    void EmptyTemp();
     // Puts right the Total of every row that an earlier version summed with the -1 of its
     // unmeasured engines.
     void RecomputeTotals();
 
     DatabaseEvents* m_pEvents;
-    // The connection. Recursive: an operation may call another one that takes it too.
+    // The connection. Recursive: an operation may call another one that takes it too. The
+    // engine table and the work lists have locks of their own.
     mutable std::recursive_mutex m_csDatabase;
-    // The work lists and the engine table have locks of their own, so that a job taking its
-    // next domain never waits behind a long flush or grid fill on the owning thread.
-    mutable std::mutex m_csFilterList;
-    mutable std::mutex m_csMonitor;
-    mutable std::mutex m_csEngines;
-
     SqliteDb m_pDB;
     std::string m_strPath;
-
     StringStack m_pStrStack;
     FlushCounts m_flushCounts;
 
-    // The filter work list, and the monitoring list (entries "Main" + domain, with the
-    // engines to measure for each).
-    std::shared_ptr<WorkList> m_pStrBufFilterLinks;
-    std::shared_ptr<WorkList> m_pStrBufMonitorLinks;
-
-    EngineTable m_pEngineQueries;
+    DomainTables m_tables;
+    SavedFilters m_filters;
+    EngineStore m_engines;
+    WorkLists m_lists;
+    TableExport m_export;
+    TextImport m_import;
 };

@@ -8,34 +8,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kColumnNames = {
-    "URL",   "MSN",   "Google", "AOL",       "Altavista",    "Hotbot",     "AllTheWeb",  "Alexa",
-    "Total", "Yahoo", "DMOZ",   "LookSmart", "RegAvailable", "ExpiryDate", "Monitoring", "Notes"};
-
 // English month abbreviations, whatever locale the process runs in.
 constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// SQLite hands column names back as the SELECT spelled them, and SQL names ignore case.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -89,18 +64,21 @@ std::string MonitoringText(const CellValue& value) {
 }  // namespace
 
 std::string_view ColumnName(int index) {
-    if (index < 0 || index >= static_cast<int>(kColumnNames.size())) {
-        return {};
-    }
-    return kColumnNames[index];
+    const ColumnSpec* column = FindColumn(index);
+    return column != nullptr ? column->name : std::string_view();
 }
 
 std::string ValueToText(std::string_view column, const CellValue& value) {
+    const ColumnSpec* spec = FindColumn(column);
+    return ValueToText(spec != nullptr ? spec->kind : ColumnKind::Text, value);
+}
+
+std::string ValueToText(ColumnKind kind, const CellValue& value) {
     if (value.kind == CellValue::Kind::Null ||
         (value.kind == CellValue::Kind::Text && value.text.empty())) {
         return " ";
     }
-    if (SameName(column, "Monitoring")) {
+    if (kind == ColumnKind::YesNo) {
         return MonitoringText(value);
     }
     switch (value.kind) {
@@ -109,7 +87,7 @@ std::string ValueToText(std::string_view column, const CellValue& value) {
         case CellValue::Kind::Real:
             return FormatScientific(value.real, 6);
         case CellValue::Kind::Text:
-            if (SameName(column, "ExpiryDate")) {
+            if (kind == ColumnKind::Date) {
                 return FormatExpiryDate(value.text);
             }
             return std::string(value.text);
@@ -120,14 +98,23 @@ std::string ValueToText(std::string_view column, const CellValue& value) {
 }
 
 std::string DisplayText(int column, std::string_view text) {
+    const ColumnSpec* spec = FindColumn(column);
+    return DisplayText(spec != nullptr ? spec->kind : ColumnKind::Text, text);
+}
+
+std::string DisplayText(ColumnKind kind, std::string_view text) {
     if (!text.empty() && text[0] == '-') {
         // -1 is "not measured yet"; any other negative value reads as nothing found.
         return text.size() >= 2 && text[1] == '1' ? "?" : "0";
     }
-    if (column >= 9 && column <= 12) {
+    if (kind == ColumnKind::Flag) {
         return YesNo(text == "1");
     }
     return std::string(text);
+}
+
+std::string GridText(ColumnKind kind, const CellValue& value) {
+    return DisplayText(kind, ValueToText(kind, value));
 }
 
 std::string FormatExpiryDate(std::string_view iso) {

@@ -6,14 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The 16 shown columns, in their fixed order, and the 11-column list of one value per engine.
-inline constexpr std::string_view kColumnList16 =
-    "URL,MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Total,Yahoo,DMOZ,LookSmart,"
-    "RegAvailable,ExpiryDate,Monitoring,Notes";
-inline constexpr std::string_view kColumnList11 =
-    "URL,MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Yahoo,DMOZ,LookSmart";
+#include "db/ColumnCatalogue.h"
 
-// Name of column `index` (0 to 15) of the 16-column list.
+// Name of column `index` of the catalogue (0 to 15 are the 16-column list); empty outside it.
 std::string_view ColumnName(int index);
 
 // A stored value as SQLite hands it over.
@@ -25,15 +20,22 @@ struct CellValue {
     std::string_view text;
 };
 
-// Value to text, by column: NULL or empty text -> " "; Monitoring -> "Yes"/"No"; ExpiryDate
-// (ISO "YYYY-MM-DD" text) -> "%d-%b-%Y" with English month names; integers in decimal; reals
-// in "%e"; other text unchanged.
+// Value to text, by the column's kind: NULL or empty text -> " "; a yes/no field (Monitoring)
+// -> "Yes"/"No"; a date (ExpiryDate, ISO "YYYY-MM-DD" text) -> "%d-%b-%Y" with English month
+// names; integers in decimal; reals in "%e"; other text unchanged. A column the catalogue does
+// not know reads as text.
+std::string ValueToText(ColumnKind kind, const CellValue& value);
 std::string ValueToText(std::string_view column, const CellValue& value);
 
-// What the grid shows for the text of column `column` (0 to 15): a text starting with "-" shows
-// "?" when its second character is "1", else "0"; columns 9 to 12 show "Yes" for exactly "1",
-// else "No"; anything else as it is.
+// What the grid shows for the text of a column: a text starting with "-" shows "?" when its
+// second character is "1", else "0"; a flag column (Yahoo, DMOZ, LookSmart, RegAvailable)
+// shows "Yes" for exactly "1", else "No"; anything else as it is. The int form goes by the
+// column's place in the catalogue (9 to 12 are the flags).
+std::string DisplayText(ColumnKind kind, std::string_view text);
 std::string DisplayText(int column, std::string_view text);
+
+// What the grid shows for a value of a column of that kind.
+std::string GridText(ColumnKind kind, const CellValue& value);
 
 // "YYYY-MM-DD" -> "%d-%b-%Y" (e.g. "07-Mar-2004"); the text unchanged when it is not a date.
 std::string FormatExpiryDate(std::string_view iso);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "db/SqliteDb.h"
 
 namespace {
@@ -50,10 +50,5 @@ std::optional<RegistryFacts> ParseRegistryFactsCommand(std::string_view argument
 }
 
 std::string RegAvailableCommand(std::string_view table, std::string_view domain, int value) {
-    const std::string set = std::string("SET RegAvailable=") + (value != 0 ? "1" : "0") +
-                            " WHERE URL='" + SqlEscape(domain) + "'";
-    if (table == "Temp") {
-        return "R" + set;
-    }
-    return "SUPDATE [Main] " + set;
+    return queue_command::SetRegAvailableIn(table, domain, value != 0 ? 1 : 0);
 }

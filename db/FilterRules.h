@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/ColumnCatalogue.h"
 #include "db/StFilter.h"
 
 // ---------------------------------------------------------------- the boxes of the page
@@ -30,14 +31,14 @@ struct ListedBox {
     std::string_view engine;
     int bit;
 };
-inline constexpr std::array<ListedBox, 8> kListedBoxes{{{"LookSmart", 2},
-                                                        {"AOL", 4},
-                                                        {"Altavista", 8},
-                                                        {"Hotbot", 16},
-                                                        {"AllTheWeb", 32},
-                                                        {"Alexa", 64},
-                                                        {"Yahoo", 128},
-                                                        {"DMOZ", 256}}};
+inline constexpr std::array<ListedBox, 8> kListedBoxes{{{kEngineNames[9], 2},
+                                                        {kEngineNames[2], 4},
+                                                        {kEngineNames[3], 8},
+                                                        {kEngineNames[4], 16},
+                                                        {kEngineNames[5], 32},
+                                                        {kEngineNames[6], 64},
+                                                        {kEngineNames[7], 128},
+                                                        {kEngineNames[8], 256}}};
 
 // The site states a filter can remove domains for (bits of RemoveStatus).
 inline constexpr int kStateCantConnect = 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "db/QueueCommand.h"
 #include "jobs/Extraction.h"
 
 namespace {
@@ -134,6 +135,13 @@ void CheckSame(const PageScan& got, const PageScan& want) {
     Check(got.found == want.found);
     Check(got.hosts == want.hosts);
     Check(got.pushes == want.pushes);
+    // Every queued command reads back as the insert of its host, and is written again as it
+    // was queued.
+    for (std::size_t i = 0; i < got.pushes.size() && i < got.hosts.size(); ++i) {
+        const auto parsed = ParseQueueCommand(got.pushes[i]);
+        Check(parsed && parsed->kind == QueueCommand::Kind::Insert &&
+              parsed->domain == got.hosts[i] && FormatQueueCommand(*parsed) == got.pushes[i]);
+    }
 }
 
 // A stand-in for the work list: some hosts count as queued already.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FuzzInput.h"
+#include "db/QueueCommand.h"
 #include "jobs/ListingParser.h"
 
 namespace {
@@ -22,6 +23,10 @@ bool InPage(std::string_view page, std::string_view part) {
 // A command is "Gwww." + domain + "," + a note of a fixed lead-in and up to 8 characters.
 void CheckCommand(std::string_view page, std::string_view command) {
     Check(command.starts_with("Gwww."));
+    // The flush reads it back as an insert with a note, and would write it again as it is.
+    const auto parsed = ParseQueueCommand(command);
+    Check(parsed && parsed->kind == QueueCommand::Kind::Insert && parsed->note &&
+          FormatQueueCommand(*parsed) == command);
     const std::size_t deleted = command.rfind(",DELETED on ");
     const std::size_t onHold = command.rfind(",ON HOLD since ");
     const bool isDeleted = deleted != npos && (onHold == npos || deleted > onHold);

@@ -1,7 +1,7 @@
 #include "jobs/BackorderCheck.h"
 
 #include "base/TextFind.h"
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "jobs/BackorderClient.h"
 
 namespace {
@@ -47,16 +47,16 @@ BackorderOutcome RunBackorderCheck(WorkList& list, BackorderClient& client, bool
                     continue;
                 }
                 ++position;
-                const std::string where = " WHERE URL='www." + SqlEscape(answer.domainName) + "'";
+                const std::string domain = "www." + answer.domainName;
                 if (answer.available == "Available") {
-                    calls.push("SUPDATE [Temp] SET SnapNamesReg=1" + where);
+                    calls.push(queue_command::SetBackorderAvailable(domain, 1));
                     if (collect) {
-                        outcome.available.push_back("www." + answer.domainName);
+                        outcome.available.push_back(domain);
                     }
                 } else if (checkOnly) {
-                    calls.push("SUPDATE [Temp] SET SnapNamesReg=0" + where);
+                    calls.push(queue_command::SetBackorderAvailable(domain, 0));
                 } else {
-                    calls.push("SDELETE FROM [Temp]" + where);
+                    calls.push(queue_command::DeleteBackordered(domain));
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "db/QueueCommand.h"
 
 void CAnalyzePages::DoJob() {
     const StJob& job = Job();
@@ -53,7 +54,7 @@ void CAnalyzePages::DoJob() {
             redirect = target;
         }
         if (PageAccepted(flags, including, excluding) && address.size() > 7) {
-            PushStrStack("A" + address.substr(7));
+            PushStrStack(queue_command::Insert(std::string_view(address).substr(7)));
         }
     }
     if (m_nAddresses < 10) {

@@ -4,7 +4,7 @@
 #include "db/DbResult.h"
 #include "db/EngineRules.h"
 #include "db/FilterRules.h"
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "jobs/HostFailures.h"
 #include "jobs/RegistrarRules.h"
 #include "jobs/SiteState.h"
@@ -108,7 +108,7 @@ void CFilterLinks::DoJob() {
             // A registrar that could not be reached keeps the domain unmarked.
             if (page.opened) {
                 if (RegistrarSaysAvailable(page.text, *name)) {
-                    PushStrStack("RSET RegAvailable=1 WHERE URL='" + SqlEscape(domain) + "'");
+                    PushStrStack(queue_command::SetRegAvailable(domain, 1));
                 } else {
                     remove = true;
                 }
@@ -116,7 +116,7 @@ void CFilterLinks::DoJob() {
         }
 
         if (remove) {
-            PushStrStack("D" + domain);
+            PushStrStack(queue_command::Delete(domain));
         }
         StepProgress(1);
     }

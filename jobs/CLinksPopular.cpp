@@ -5,7 +5,7 @@
 
 #include "base/Log.h"
 #include "db/EngineRules.h"
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "jobs/HostFailures.h"
 
 namespace {
@@ -83,16 +83,11 @@ void CLinksPopular::DoJob() {
             return;
         }
 
-        std::string command = "PSET ";
+        std::vector<QueueAssignment> counts;
         std::int64_t sum = 0;
         bool countRead = false;
-        const auto append = [&command](std::string_view name, std::string_view value) {
-            if (command.size() > 5) {
-                command += ',';
-            }
-            command += name;
-            command += '=';
-            command += value;
+        const auto append = [&counts](std::string_view name, std::int64_t value) {
+            queue_command::AddCount(counts, name, value);
         };
         for (int k = 0; k < engines && !Stopped(); ++k) {
             job->nEngineIndex = job->nEngineIndex + 1 >= engines ? 0 : job->nEngineIndex + 1;
@@ -115,7 +110,7 @@ void CLinksPopular::DoJob() {
                 continue;
             }
             if (directory) {
-                append(name, ListedRule(page->text, engine->ListedSearchFor) != 0 ? "1" : "0");
+                append(name, ListedRule(page->text, engine->ListedSearchFor) != 0 ? 1 : 0);
                 continue;
             }
             const auto digits = ResultCountRule(page->text, engine->SearchFor, engine->SearchForNum,
@@ -125,24 +120,24 @@ void CLinksPopular::DoJob() {
             }
             countRead = true;
             if (digits->empty()) {
-                append(name, "0");
+                append(name, 0);
                 continue;
             }
             // The integer of the leading digits, never the page's text: nothing a page holds can
             // reach the statement.
             const int count = LeadingNumber(*digits);
-            append(name, std::to_string(count));
+            append(name, count);
             sum += count;
         }
 
         // The sum decides a deletion only when it is known: some count was read, or the run
         // measures directories only and one of them answered. A domain cut short by Stop keeps
         // what was measured and is not deleted on a part of its sum.
-        const bool sumKnown = countRead || (!countsAsked && command.size() > 5);
+        const bool sumKnown = countRead || (!countsAsked && !counts.empty());
         if (job->bDeleteLess != 0 && sumKnown && !Stopped() && sum < job->nDeleteLess) {
-            PushStrStack("D" + domain);
-        } else if (command.size() > 5) {
-            PushStrStack(command + " WHERE URL='" + SqlEscape(domain) + "'");
+            PushStrStack(queue_command::Delete(domain));
+        } else if (!counts.empty()) {
+            PushStrStack(queue_command::SetCounts(domain, counts));
         }
         StepProgress(1);
     }

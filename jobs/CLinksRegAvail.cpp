@@ -1,6 +1,6 @@
 #include "jobs/CLinksRegAvail.h"
 
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "jobs/RegistrarRules.h"
 
 void CLinksRegAvail::DoJob() {
@@ -25,9 +25,8 @@ void CLinksRegAvail::DoJob() {
                                           domain + " Exception in ReadString of CLinksRegAvail ");
         // A page that could not be opened leaves the domain as it was.
         if (page.opened && !page.stopped) {
-            const char* value = RegistrarSaysAvailable(page.text, *name) ? "1" : "0";
-            PushStrStack(std::string("RSET RegAvailable=") + value + " WHERE URL='" +
-                         SqlEscape(domain) + "'");
+            PushStrStack(queue_command::SetRegAvailable(
+                domain, RegistrarSaysAvailable(page.text, *name) ? 1 : 0));
         }
         StepProgress(1);
     }

@@ -5,12 +5,12 @@
 #include "base/TextFind.h"
 #include "db/DbResult.h"
 #include "db/EngineRules.h"
-#include "db/SqlText.h"
+#include "db/QueueCommand.h"
 #include "jobs/Extraction.h"
 
 namespace {
 
-// The length of a command's "U" + table + "SET " start.
+// The length of the table name at the start of a work-list entry ("Temp" or "Main").
 constexpr std::size_t kTableLength = 4;
 
 // What an engine's page says about a domain: for a directory 1 (listed) or 0 by the listed
@@ -58,7 +58,7 @@ CRemeasureJob::Outcome CRemeasureJob::MeasureDomain(CInternetSession& session,
         return Outcome::kMeasured;  // nothing to ask the engines about
     }
     const std::string readFailed = std::string(domain) + std::string(ReadErrorText());
-    std::string items;
+    std::vector<QueueAssignment> items;
     std::string_view rest = engines;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
@@ -93,16 +93,10 @@ CRemeasureJob::Outcome CRemeasureJob::MeasureDomain(CInternetSession& session,
         if (!value) {
             continue;
         }
-        if (!items.empty()) {
-            items += ',';
-        }
-        items += name;
-        items += '=';
-        items += std::to_string(*value);
+        queue_command::AddCount(items, name, *value);
     }
     if (!items.empty()) {
-        PushStrStack("U" + std::string(table) + "SET " + items + " WHERE URL='" +
-                     SqlEscape(domain) + "'");
+        PushStrStack(queue_command::SetCountsIn(table, domain, items));
     }
     return Outcome::kMeasured;
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "base/TextFind.h"
+#include "db/QueueCommand.h"
 #include "jobs/RootZoneTld.h"
 
 // The engines and directories the program queries, the deleted-domains listing site and a
@@ -219,10 +220,7 @@ class FoundList {
         m_scan.found.append("http://").append(host).push_back(',');
         m_scan.hosts.emplace_back(host);
         if (!m_filters.HasPageFilter()) {
-            std::string command;
-            command.reserve(host.size() + 1);
-            command.append("A").append(host);
-            m_scan.pushes.push_back(std::move(command));
+            m_scan.pushes.push_back(queue_command::Insert(host));
         }
         return true;
     }

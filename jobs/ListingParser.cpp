@@ -1,6 +1,7 @@
 #include "jobs/ListingParser.h"
 
 #include "base/TextFind.h"
+#include "db/QueueCommand.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ ListingPage ParseListingPage(std::string_view page, ListingNextPage& next) {
             note = "ON HOLD since " + std::string(Mid(page, since + 6, 8));
             position = since + 16;
         }
-        result.commands.push_back("Gwww." + std::string(domain) + "," + note);
+        result.commands.push_back(
+            queue_command::InsertWithNote("www." + std::string(domain), note));
     }
 
     if (result.entries < 100) {

@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "base/DateText.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "db/EngineRules.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
@@ -23,23 +24,11 @@
 
 namespace {
 
-constexpr int kUrlColumn = 0;
-constexpr int kLastEngineCountColumn = 7;  // MSN to Alexa are columns 1 to 7
-constexpr int kRegAvailableColumn = 12;
-constexpr int kExpiryDateColumn = 13;
-constexpr int kMonitoringColumn = 14;
-constexpr int kNotesColumn = 15;
-
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kWww = "www.";
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The grid shows an empty value as one blank; the dialog edits it as empty.
-QString EditText(const std::string& cell) {
-    return cell == " " ? QString() : FromUtf8(cell);
 }
 
 // A URL typed with its scheme is stored without it, and without a closing slash or dot.
@@ -141,7 +130,7 @@ void DomainGrid::SizeColumns() {
                                   .value(WidthsKey())
                                   .toStringList();
     m_bSizingColumns = true;
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < GridColumnCount(); ++column) {
         bool ok = false;
         const int width = column < saved.size() ? saved[column].toInt(&ok) : 0;
         header->resizeSection(column, ok && width > 0 ? width : ColumnWidth(column));
@@ -151,7 +140,7 @@ void DomainGrid::SizeColumns() {
 
 void DomainGrid::SaveColumnWidths() {
     QStringList widths;
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < GridColumnCount(); ++column) {
         widths.append(QString::number(horizontalHeader()->sectionSize(column)));
     }
     QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
@@ -226,7 +215,7 @@ void DomainGrid::OnSectionMoved(int column, int /*from*/, int to) {
 }
 
 void DomainGrid::SortByColumn(int column) {
-    if (column < 0 || column >= kGridColumns) {
+    if (FindColumn(column) == nullptr) {
         return;
     }
     if (column == m_nLastClicked) {
@@ -259,14 +248,15 @@ std::vector<int> DomainGrid::SelectedRows() const {
 std::vector<std::string> DomainGrid::SelectedUrls() const {
     std::vector<std::string> urls;
     for (const int row : SelectedRows()) {
-        urls.push_back(m_pModel->CellText(row, kUrlColumn));
+        urls.emplace_back(m_pModel->Values().TextValue(row, kUrlColumn));
     }
     return urls;
 }
 
 std::string DomainGrid::FirstSelectedUrl() const {
     const std::vector<int> rows = SelectedRows();
-    return rows.empty() ? std::string() : m_pModel->CellText(rows.front(), kUrlColumn);
+    return rows.empty() ? std::string()
+                        : std::string(m_pModel->Values().TextValue(rows.front(), kUrlColumn));
 }
 
 void DomainGrid::OpenUrl(const std::string& url) {
@@ -281,11 +271,13 @@ void DomainGrid::OnClicked(const QModelIndex& index) {
     if (!index.isValid()) {
         return;
     }
+    const GridValues& values = m_pModel->Values();
+    const auto row = static_cast<std::size_t>(index.row());
     // A click selects, and a selection goes to the primary selection (middle-click paste);
     // the clipboard changes only on Copy.
-    Clipboard::SetSelection(FromUtf8(m_pModel->CellText(index.row(), kUrlColumn)));
+    Clipboard::SetSelection(FromUtf8(values.TextValue(row, kUrlColumn)));
     if (index.column() == kRegAvailableColumn &&
-        m_pModel->CellText(index.row(), kRegAvailableColumn) == "Yes" && m_pDoc != nullptr) {
+        values.IntValue(row, kRegAvailableColumn, 0) == 1 && m_pDoc != nullptr) {
         OpenUrl(m_pDoc->Services().RegistrarHome);
     }
 }
@@ -316,7 +308,7 @@ QMenu* DomainGrid::CreateContextMenu(int column, QWidget* parent) {
     add(tr("Go Daddy"), "actionGoDaddy", rows, [this] { GoDaddy(); });
     add(tr("Go WHOIS"), "actionGoWhois", rows, [this] { GoWhois(); });
     add(tr("View Search Results"), "actionViewSearchResults",
-        rows && column >= kUrlColumn && column <= kLastEngineCountColumn,
+        rows && column >= kUrlColumn && column <= static_cast<int>(kSearchEngineCount),
         [this, column] { ViewSearchResults(column); });
     return menu;
 }
@@ -378,20 +370,22 @@ void DomainGrid::EditSelected() {
     if (db == nullptr || rows.empty()) {
         return;
     }
-    const int row = rows.front();
-    const std::string oldUrl = m_pModel->CellText(row, kUrlColumn);
+    // The dialog starts from the row's values as stored.
+    const GridValues& values = m_pModel->Values();
+    const auto row = static_cast<std::size_t>(rows.front());
+    const std::string oldUrl(values.TextValue(row, kUrlColumn));
 
     RecordDialog dialog(RecordDialog::Purpose::Edit, this);
     dialog.SetUrl(FromUtf8(oldUrl));
-    if (const auto date = ParseShownDate(m_pModel->CellText(row, kExpiryDateColumn))) {
+    if (const auto date = ParseShownDate(values.TextValue(row, kExpiryDateColumn))) {
         dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
     }
-    const std::string available = m_pModel->CellText(row, kRegAvailableColumn);
-    dialog.SetAvailable(available == "Yes"  ? std::optional<bool>(true)
-                        : available == "No" ? std::optional<bool>(false)
-                                            : std::nullopt);
-    dialog.SetMonitoring(m_pModel->CellText(row, kMonitoringColumn) == "Yes");
-    dialog.SetNotes(EditText(m_pModel->CellText(row, kNotesColumn)));
+    const std::int64_t available = values.IntValue(row, kRegAvailableColumn, -1);
+    dialog.SetAvailable(available == 1   ? std::optional<bool>(true)
+                        : available == 0 ? std::optional<bool>(false)
+                                         : std::nullopt);
+    dialog.SetMonitoring(values.IntValue(row, kMonitoringColumn, 0) != 0);
+    dialog.SetNotes(FromUtf8(values.TextValue(row, kNotesColumn)));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -483,9 +477,9 @@ void DomainGrid::ViewSearchResults(int column) {
     std::vector<std::string> urls;
     if (column == kUrlColumn) {
         db->BuildSearchCommands(m_strTable, urls, domain);
-    } else if (column >= 1 && column <= kLastEngineCountColumn) {
+    } else if (const std::size_t index = EngineIndex(ColumnName(column));
+               index < kSearchEngineCount) {
         const EngineTable engines = db->GetEngineTable();
-        const auto index = static_cast<std::size_t>(column - 1);
         if (engines && index < engines->size()) {
             const StEngine& engine = (*engines)[index];
             if (!engine.QueryLinkTo.empty()) {

@@ -3,49 +3,31 @@
 #include <QBrush>
 #include <QColor>
 
-#include "app/Settings.h"
-#include "db/CellText.h"
+#include "db/ColumnCatalogue.h"
 
 namespace {
 
-constexpr int kUrlColumn = 0;
-constexpr int kRegAvailableColumn = 12;
-constexpr int kNotesColumn = 15;
-
 Qt::Alignment ColumnAlignment(int column) {
+    const ColumnSpec* spec = FindColumn(column);
     const Qt::Alignment horizontal =
-        (column == kUrlColumn || column == kNotesColumn) ? Qt::AlignLeft : Qt::AlignRight;
+        spec != nullptr && spec->align == ColumnAlign::Left ? Qt::AlignLeft : Qt::AlignRight;
     return horizontal | Qt::AlignVCenter;
 }
 
-// URL in blue; an available domain in green, a taken one in red; everything else black.
-QColor CellColour(int column, const std::string& text) {
-    if (column == kUrlColumn) {
-        return QColor(0, 0, 255);
-    }
-    if (column == kRegAvailableColumn) {
-        if (text == "Yes") {
-            return QColor(0, 150, 0);
-        }
-        if (text == "No") {
-            return QColor(255, 0, 0);
-        }
-    }
-    return QColor(0, 0, 0);
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-const std::string kNoText;
 
 }  // namespace
 
 DomainTableModel::DomainTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int DomainTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_values.RowCount());
 }
 
 int DomainTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kGridColumns;
+    return parent.isValid() ? 0 : m_values.ColumnCount();
 }
 
 QVariant DomainTableModel::data(const QModelIndex& index, int role) const {
@@ -53,27 +35,40 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const int column = index.column();
+    const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromUtf8(CellText(index.row(), column));
+            return FromUtf8(m_values.Text(row, column));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(column));
-        case Qt::ForegroundRole:
-            return QBrush(CellColour(column, CellText(index.row(), column)));
+        case Qt::ForegroundRole: {
+            // URL in blue; an available domain in green, a taken one in red; the rest black.
+            QColor colour(0, 0, 0);
+            if (column == kUrlColumn) {
+                colour = QColor(0, 0, 255);
+            } else if (column == kRegAvailableColumn && !m_values.IsPending(row, column)) {
+                const std::string shown = m_values.Text(row, column);
+                if (shown == "Yes") {
+                    colour = QColor(0, 150, 0);
+                } else if (shown == "No") {
+                    colour = QColor(255, 0, 0);
+                }
+            }
+            return QBrush(colour);
+        }
         default:
             return {};
     }
 }
 
 QVariant DomainTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kGridColumns) {
+    const ColumnSpec* spec = FindColumn(section);
+    if (orientation != Qt::Horizontal || spec == nullptr) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     switch (role) {
-        case Qt::DisplayRole: {
-            const std::string_view name = ColumnName(section);
-            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        }
+        case Qt::DisplayRole:
+            return FromUtf8(spec->caption);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(section));
         default:
@@ -92,10 +87,11 @@ int DomainTableModel::Reload(CDomainDatabase* db, std::string_view table, std::s
     if (db == nullptr) {
         return DBR_NOT_OPEN;
     }
-    std::vector<GridRow> rows;
-    const int rc = db->FillGrid(table, rows, kColumnList16, sort);
+    GridValues values;
+    values.Reserve(m_values.RowCount(), m_values.TextBytes());
+    const int rc = db->FillGridValues(table, values, sort);
     beginResetModel();
-    m_rows.swap(rows);
+    m_values.Swap(values);
     endResetModel();
     return rc;
 }
@@ -104,21 +100,14 @@ void DomainTableModel::AppendRows(std::vector<std::string> domains) {
     if (domains.empty()) {
         return;
     }
-    const int first = static_cast<int>(m_rows.size());
+    const int first = static_cast<int>(m_values.RowCount());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(domains.size()) - 1);
-    m_rows.reserve(m_rows.size() + domains.size());
-    for (std::string& domain : domains) {
-        GridRow row(kGridColumns, "?");
-        row[0] = std::move(domain);
-        m_rows.push_back(std::move(row));
+    for (const std::string& domain : domains) {
+        m_values.AppendPending(domain);
     }
     endInsertRows();
 }
 
-const std::string& DomainTableModel::CellText(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 ||
-        column >= static_cast<int>(m_rows[row].size())) {
-        return kNoText;
-    }
-    return m_rows[row][column];
+std::string DomainTableModel::CellText(int row, int column) const {
+    return row < 0 ? std::string() : m_values.Text(static_cast<std::size_t>(row), column);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The rows of one domain table as the grid shows them: the 16 cell texts of every row, kept
-// as UTF-8 and turned into QString only when the view asks for a cell.
+// The rows of one domain table as the grid shows them: the values of every row, as the
+// database holds them, turned into the shown text (and a QString) only when the view asks for
+// a cell. The columns are those of the column catalogue.
 
 #include <QAbstractTableModel>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "db/CDomainDatabase.h"
+#include "db/GridValues.h"
 
 class DomainTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -31,9 +33,11 @@ class DomainTableModel : public QAbstractTableModel {
     // Appends one row per domain with "?" in every other column, in one insertion.
     void AppendRows(std::vector<std::string> domains);
 
-    // The text of a cell as stored (UTF-8); empty outside the rows.
-    const std::string& CellText(int row, int column) const;
+    // The text a cell shows (UTF-8); empty outside the rows.
+    std::string CellText(int row, int column) const;
+    // The values of the rows, for whatever reads or edits a row.
+    const GridValues& Values() const { return m_values; }
 
   private:
-    std::vector<GridRow> m_rows;
+    GridValues m_values;
 };

@@ -670,9 +670,8 @@ bool MainWindow::OnExport(const char* table) {
     bool exported = false;
     if (!path.isEmpty()) {
         CDomainDatabase* db = m_doc.DomainDB();
-        const int rc = (db != nullptr && db->IsOpen())
-                           ? db->ExportTable(table, kColumnList16, path.toStdString())
-                           : DBR_NOT_OPEN;
+        const int rc = (db != nullptr && db->IsOpen()) ? db->ExportTable(table, path.toStdString())
+                                                       : DBR_NOT_OPEN;
         switch (rc) {
             case DBR_OK:
                 exported = true;

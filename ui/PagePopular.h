@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/CVexmoorDoc.h"
+#include "db/ColumnCatalogue.h"
 #include "jobs/StJob.h"
 
 class MainWindow;
@@ -29,16 +30,17 @@ class PagePopular : public QWidget {
     };
     // The seven search engines, then the three directories, in the order the record lists
     // them.
-    static constexpr std::array<EngineBox, 10> kEngineBoxes{{{"MSN", "MSN", true},
-                                                             {"Google", "Google", true},
-                                                             {"AOL", "AOL", false},
-                                                             {"Altavista", "Altavista", false},
-                                                             {"Hotbot", "Hotbot", false},
-                                                             {"AllTheWeb", "AllTheWeb", true},
-                                                             {"Alexa", "Alexa", false},
-                                                             {"Yahoo", "Yahoo", true},
-                                                             {"DMOZ", "DMOZ", false},
-                                                             {"Looksmart", "LookSmart", false}}};
+    static constexpr std::array<EngineBox, 10> kEngineBoxes{
+        {{"MSN", kEngineNames[0], true},
+         {"Google", kEngineNames[1], true},
+         {"AOL", kEngineNames[2], false},
+         {"Altavista", kEngineNames[3], false},
+         {"Hotbot", kEngineNames[4], false},
+         {"AllTheWeb", kEngineNames[5], true},
+         {"Alexa", kEngineNames[6], false},
+         {"Yahoo", kEngineNames[7], true},
+         {"DMOZ", kEngineNames[8], false},
+         {"Looksmart", kEngineNames[9], false}}};
     static constexpr int kSearchEngines = 7;
     static constexpr int kMinThreshold = 1;
     static constexpr int kMaxThreshold = 2000000000;

@@ -17,6 +17,7 @@
 #include <array>
 
 #include "app/CVexmoorDoc.h"
+#include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -25,23 +26,23 @@
 namespace {
 
 struct EngineBox {
-    const char* name;     // the engine's name in table Engines, handed to the search
-    const char* caption;  // what the box says
+    std::string_view name;  // the engine's name in table Engines, handed to the search
+    const char* caption;    // what the box says
     const char* objectName;
     bool checked;
 };
 
 // In the order the names are handed over; the boxes are laid out in `kDisplayOrder`.
 constexpr std::array<EngineBox, PageSearch::kEngineCount> kEngines{{
-    {"MSN", "MSN", "engineMsn", true},
-    {"Google", "Google", "engineGoogle", false},
-    {"AOL", "AOL", "engineAol", false},
-    {"Altavista", "altavista", "engineAltavista", false},
-    {"Hotbot", "hotbot", "engineHotbot", false},
-    {"AllTheWeb", "AllTheWeb", "engineAllTheWeb", true},
-    {"Alexa", "alexa", "engineAlexa", false},
-    {"Yahoo", "Yahoo", "engineYahoo", true},
-    {"DMOZ", "dmoz", "engineDmoz", false},
+    {kEngineNames[0], "MSN", "engineMsn", true},
+    {kEngineNames[1], "Google", "engineGoogle", false},
+    {kEngineNames[2], "AOL", "engineAol", false},
+    {kEngineNames[3], "altavista", "engineAltavista", false},
+    {kEngineNames[4], "hotbot", "engineHotbot", false},
+    {kEngineNames[5], "AllTheWeb", "engineAllTheWeb", true},
+    {kEngineNames[6], "alexa", "engineAlexa", false},
+    {kEngineNames[7], "Yahoo", "engineYahoo", true},
+    {kEngineNames[8], "dmoz", "engineDmoz", false},
 }};
 constexpr std::array<int, PageSearch::kEngineCount> kDisplayOrder{0, 1, 7, 2, 3, 4, 5, 6, 8};
 

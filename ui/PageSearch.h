@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+#include "db/ColumnCatalogue.h"
 #include "jobs/StJob.h"
 
 class CVexmoorDoc;
@@ -23,7 +24,7 @@ class PageSearch : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int kEngineCount = 9;
+    static constexpr int kEngineCount = static_cast<int>(kKeywordEngineCount);
     static constexpr int kMinPages = 1;
     static constexpr int kMaxPages = 10;
     // Longest texts the user may give: the address, keyword and URL filters, and the page

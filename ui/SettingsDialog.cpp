@@ -19,6 +19,7 @@
 #include "app/CVexmoorDoc.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 
@@ -83,11 +84,10 @@ SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(p
     m_pEngine->setObjectName(QStringLiteral("engineCombo"));
     m_pEngine->setEditable(true);
     m_pEngine->setInsertPolicy(QComboBox::NoInsert);
-    QStringList names = {QStringLiteral("MSN"),    QStringLiteral("Google"),
-                         QStringLiteral("AOL"),    QStringLiteral("Altavista"),
-                         QStringLiteral("Hotbot"), QStringLiteral("AllTheWeb"),
-                         QStringLiteral("Alexa"),  QStringLiteral("Yahoo"),
-                         QStringLiteral("DMOZ"),   QStringLiteral("LookSmart")};
+    QStringList names;
+    for (const std::string_view name : kEngineNames) {
+        names.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
     // A sorted list, as the user finds names in it.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;

@@ -37,9 +37,7 @@ namespace {
 constexpr int kBatchMs = 20000;
 constexpr int kGridMs = 5000;
 constexpr int kMsnColumn = 1;
-constexpr int kTotalColumn = 8;
 constexpr int kYahooColumn = 9;
-constexpr int kRegAvailableColumn = 12;
 
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "no_proxy",   "NO_PROXY",   "all_proxy",   "ALL_PROXY"};

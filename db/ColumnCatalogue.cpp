@@ -1,0 +1,107 @@
+#include "db/ColumnCatalogue.h"
+
+#include <algorithm>
+#include <vector>
+
+const ColumnSpec* FindColumn(int index) {
+    if (index < 0 || index >= GridColumnCount()) {
+        return nullptr;
+    }
+    return &kColumns[static_cast<std::size_t>(index)];
+}
+
+const ColumnSpec* FindColumn(std::string_view name) {
+    return FindColumn(ColumnIndex(name));
+}
+
+namespace {
+
+std::string JoinNames(bool storedOnly) {
+    std::string text;
+    for (const ColumnSpec& column : GridColumns()) {
+        if (storedOnly && column.Joined()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += column.name;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ColumnListText() {
+    return JoinNames(false);
+}
+
+std::string StoredColumnListText() {
+    return JoinNames(true);
+}
+
+std::string EngineNamesText(std::size_t first, std::size_t count, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = first; i < kEngineNames.size() && i - first < count; ++i) {
+        if (i > first) {
+            text += separator;
+        }
+        text += kEngineNames[i];
+    }
+    return text;
+}
+
+std::string TotalSumExpression() {
+    std::string measured;
+    std::string sum;
+    for (std::size_t i = 0; i < kSearchEngineCount; ++i) {
+        const std::string name(kEngineNames[i]);
+        measured += (i ? "," : "") + name;
+        sum += (i ? "+max(" : "max(") + name + ",0)";
+    }
+    return "CASE WHEN max(" + measured + ")<0 THEN -1 ELSE " + sum + " END";
+}
+
+std::string PlainEngineSum() {
+    return EngineNamesText(0, kSearchEngineCount, "+");
+}
+
+std::string CatalogueSelect(std::string_view table, std::string_view sort) {
+    return CatalogueSelect(GridColumns(), table, sort);
+}
+
+std::string CatalogueSelect(std::span<const ColumnSpec> columns, std::string_view table,
+                            std::string_view sort) {
+    std::string sql = "SELECT ";
+    std::vector<std::string_view> joins;
+    for (const ColumnSpec& column : columns) {
+        if (&column != &columns.front()) {
+            sql += ", ";
+        }
+        if (column.Joined()) {
+            sql += column.source;
+            if (!column.join.empty() &&
+                std::find(joins.begin(), joins.end(), column.join) == joins.end()) {
+                joins.push_back(column.join);
+            }
+        } else {
+            sql += "D.";
+            sql += column.name;
+        }
+        // The alias keeps the names the sort and the value rules go by, whatever the joins.
+        sql += " AS ";
+        sql += column.name;
+    }
+    sql += " FROM [";
+    sql += table;
+    sql += "] AS D";
+    for (const std::string_view join : joins) {
+        sql += ' ';
+        sql += join;
+    }
+    if (!sort.empty()) {
+        sql += " ORDER BY ";
+        sql += sort;
+    }
+    return sql;
+}

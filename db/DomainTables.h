@@ -1,0 +1,56 @@
+#pragma once
+// The two domain tables, Temp (Domain Evaluation) and Main (Domain Monitoring): grid reads,
+// counts, deletes, moves between them and the record dialog's single rows.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/CellText.h"
+#include "db/GridValues.h"
+#include "db/SqliteDb.h"
+
+// What the record dialog edits of a row.
+struct StRecordEdit {
+    std::string URL;
+    std::optional<std::string> ExpiryDate;  // ISO "YYYY-MM-DD"; not given: left as it is
+    std::optional<bool> RegAvailable;  // not given: left as stored (a new row: not checked yet)
+    bool Monitoring = false;
+    std::string Notes;
+};
+
+// One grid row: the cell texts in the order of the column list read.
+using GridRow = std::vector<std::string>;
+
+class DomainTables {
+  public:
+    explicit DomainTables(SqliteDb& db) : db_(db) {}
+
+    // The texts of `columnList` of every row, as the grid shows them by column place.
+    int FillGrid(std::string_view table, std::vector<GridRow>& rows, std::string_view columnList,
+                 std::string_view sort);
+    // Every catalogue column of `table` as values; the rows read before an error stay.
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort);
+    int CountRows(std::string_view table, std::string_view condition);
+    int UrlExists(std::string_view domain);
+    int DeleteSelected(std::string_view table, const std::vector<std::string>& selected);
+    int MoveAllToMain();
+    int MoveSelected(std::string_view from, std::string_view to,
+                     const std::vector<std::string>& selected);
+    int UpdateRecord(std::string_view table, std::string_view oldUrl, const StRecordEdit& record);
+    int InsertRecord(std::string_view table, const StRecordEdit& record);
+    void EmptyTemp();
+    // Runs the first statement of `sql`; true when it ran to completion.
+    bool RunText(const std::string& sql);
+
+    // The URLs of the rows of `table` that `condition` (" WHERE ..." or empty) picks.
+    int ReadUrls(std::string_view table, std::string_view condition,
+                 std::vector<std::string>& urls);
+    // Up to `n` monitored rows of Main, as "Main" + URL, with the engines measured for each
+    // (every name followed by ",").
+    int ReadMonitored(int n, std::vector<std::string>& links, std::vector<std::string>& engines);
+
+  private:
+    SqliteDb& db_;
+};

@@ -1,0 +1,278 @@
+#include "db/QueueFlush.h"
+
+#include <charconv>
+
+#include <sqlite3.h>
+
+#include "base/Log.h"
+#include "db/ColumnCatalogue.h"
+#include "db/DbResult.h"
+#include "db/DomainFacts.h"
+#include "db/DropFacts.h"
+#include "db/Transaction.h"
+
+namespace {
+
+// The total is the sum of the measured search-engine counts.
+const std::string& TotalFromCounts() {
+    static const std::string text = " SET Total=" + TotalSumExpression() + " WHERE URL=?1";
+    return text;
+}
+
+// The value as an integer when it is one (bound), nothing when it is an expression (written
+// into the statement; the parser let only names, numbers, "+" and "-" through).
+std::optional<std::int64_t> Integer(const std::string& value) {
+    std::int64_t number = 0;
+    const char* end = value.data() + value.size();
+    const auto result = std::from_chars(value.data(), end, number);
+    if (result.ec != std::errc() || result.ptr != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+SqliteStmt& QueueFlush::Statement(const std::string& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        found = statements_.emplace(sql, db_.Prepare(sql)).first;
+    }
+    return found->second;
+}
+
+bool QueueFlush::Step(SqliteStmt& statement) {
+    const bool ok = statement.Run();
+    if (!ok) {
+        error_ = db_.LastError();
+    }
+    statement.Reset();
+    return ok;
+}
+
+bool QueueFlush::Insert(const QueueCommand& command) {
+    if (command.domain.empty()) {
+        return true;
+    }
+    // A failed existence query counts as present: the domain is skipped.
+    for (SqliteStmt* exists : {&existsMain_, &existsTemp_}) {
+        exists->Bind(1, command.domain);
+        const SqliteStmt::Step step = exists->Next();
+        exists->Reset();
+        if (step != SqliteStmt::Step::Done) {
+            return true;
+        }
+    }
+    SqliteStmt& insert = command.note ? insertUrlNote_ : insertUrl_;
+    if (!insert.ok()) {
+        error_ = db_.LastError();
+        return false;
+    }
+    insert.Bind(1, command.domain);
+    if (command.note) {
+        insert.Bind(2, *command.note);
+    }
+    return Step(insert);
+}
+
+bool QueueFlush::Update(const QueueCommand& command) {
+    const std::string table = "UPDATE [" + command.table + "]";
+    std::string sql = table + " SET ";
+    std::vector<std::int64_t> numbers;
+    for (const QueueAssignment& item : command.values) {
+        if (&item != &command.values.front()) {
+            sql += ',';
+        }
+        sql += item.column;
+        sql += '=';
+        if (const auto number = Integer(item.value)) {
+            numbers.push_back(*number);
+            sql += '?' + std::to_string(numbers.size() + 1);
+        } else {
+            sql += item.value;
+        }
+    }
+    sql += " WHERE URL=?1";
+    SqliteStmt& update = Statement(sql);
+    SqliteStmt* total = command.recomputeTotal ? &Statement(table + TotalFromCounts()) : nullptr;
+    if (!update.ok() || (total != nullptr && !total->ok())) {
+        error_ = db_.LastError();
+        return false;
+    }
+    update.Bind(1, command.domain);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        update.Bind(static_cast<int>(i) + 2, numbers[i]);
+    }
+    if (total == nullptr) {
+        return Step(update);
+    }
+    // The counts and their total apply together or not at all.
+    if (!db_.Exec("SAVEPOINT command")) {
+        error_ = db_.LastError();
+        return false;
+    }
+    total->Bind(1, command.domain);
+    const bool ok = Step(update) && Step(*total);
+    total->Reset();
+    if (!ok) {
+        db_.Exec("ROLLBACK TO command");
+    }
+    db_.Exec("RELEASE command");
+    return ok;
+}
+
+bool QueueFlush::DeleteWhere(const QueueCommand& command) {
+    SqliteStmt& remove = Statement("DELETE FROM [" + command.table + "] WHERE URL=?1");
+    if (!remove.ok()) {
+        error_ = db_.LastError();
+        return false;
+    }
+    remove.Bind(1, command.domain);
+    return Step(remove);
+}
+
+bool QueueFlush::StoreRegistryFacts(const QueueCommand& command) {
+    upsertRegistryFacts_.Bind(1, command.domain);
+    for (std::size_t i = 0; i < command.fields.size(); ++i) {
+        upsertRegistryFacts_.Bind(static_cast<int>(i) + 2, command.fields[i]);
+    }
+    return Step(upsertRegistryFacts_);
+}
+
+bool QueueFlush::StoreDropFacts(const QueueCommand& command) {
+    // The name goes into Temp as an "A" would; its facts are recorded either way.
+    QueueCommand insert;
+    insert.domain = command.domain;
+    if (!Insert(insert)) {
+        return false;
+    }
+    upsertDropFacts_.Bind(1, command.domain);
+    for (std::size_t i = 0; i < command.fields.size(); ++i) {
+        upsertDropFacts_.Bind(static_cast<int>(i) + 2, command.fields[i]);
+    }
+    return Step(upsertDropFacts_);
+}
+
+bool QueueFlush::Execute(const std::string& text) {
+    const std::optional<QueueCommand> command = ParseQueueCommand(text);
+    if (!command) {
+        return true;  // no command: nothing to write
+    }
+    switch (command->kind) {
+        case QueueCommand::Kind::Insert:
+            return Insert(*command);
+        case QueueCommand::Kind::Update:
+            return Update(*command);
+        case QueueCommand::Kind::Delete:
+        case QueueCommand::Kind::DeleteWhere:
+            return DeleteWhere(*command);
+        case QueueCommand::Kind::RegistryFacts:
+            return StoreRegistryFacts(*command);
+        case QueueCommand::Kind::DropFacts:
+            return StoreDropFacts(*command);
+    }
+    return true;
+}
+
+void QueueFlush::CountChanges(std::string_view command, std::int64_t rows, FlushCounts& counts) {
+    if (command.empty() || rows <= 0) {
+        return;
+    }
+    switch (command[0]) {
+        case 'A':
+        case 'G':
+            counts.added += rows;
+            break;
+        case 'D':
+            counts.deleted += rows;
+            break;
+        case 'P':
+        case 'U':
+            counts.changed += (rows + 1) / 2;  // the counts, then Total, of the same rows
+            break;
+        case 'S':
+            if (command.substr(1).starts_with("DELETE")) {
+                counts.deleted += rows;
+            } else if (command.substr(1).starts_with("INSERT")) {
+                counts.added += rows;
+            } else {
+                counts.changed += rows;
+            }
+            break;
+        default:
+            counts.changed += rows;
+            break;
+    }
+}
+
+int QueueFlush::Run() {
+    if (!db_.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    std::vector<std::string> commands = stack_.TakeAll();
+    if (commands.empty()) {
+        return DBR_OK;
+    }
+    // The whole flush is one transaction.
+    Transaction transaction(db_);
+    if (!transaction.Began()) {
+        stack_.Restore(std::move(commands));
+        return DBR_DAO_ERROR;
+    }
+    existsMain_ = db_.Prepare("SELECT 1 FROM [Main] WHERE URL=?1 LIMIT 1");
+    existsTemp_ = db_.Prepare("SELECT 1 FROM [Temp] WHERE URL=?1 LIMIT 1");
+    insertUrl_ = db_.Prepare("INSERT INTO [Temp] (URL) VALUES(?1)");
+    insertUrlNote_ = db_.Prepare("INSERT INTO [Temp] (URL, Notes) VALUES(?1, ?2)");
+    upsertRegistryFacts_ = db_.Prepare(kUpsertRegistryFacts);
+    upsertDropFacts_ = db_.Prepare(kUpsertDropFacts);
+    std::vector<std::size_t> failed;
+    bool transactionLost = false;
+    FlushCounts counts;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::int64_t before = sqlite3_total_changes64(db_.Handle());
+        if (Execute(commands[i])) {
+            CountChanges(commands[i], sqlite3_total_changes64(db_.Handle()) - before, counts);
+            continue;
+        }
+        // A command that fails is dropped and logged; the others still reach the table.
+        failed.push_back(i);
+        WriteLog("Command dropped at flush: " + error_, LOG_NO_VALUE, commands[i]);
+        if (!db_.InTransaction()) {
+            // SQLite gave the whole transaction up (disk full, I/O error): nothing of this
+            // flush was written, so everything but the failed command waits for the next one.
+            transactionLost = true;
+            break;
+        }
+    }
+    // Every statement is finalized before the commit.
+    existsMain_ = SqliteStmt();
+    existsTemp_ = SqliteStmt();
+    insertUrl_ = SqliteStmt();
+    insertUrlNote_ = SqliteStmt();
+    upsertRegistryFacts_ = SqliteStmt();
+    upsertDropFacts_ = SqliteStmt();
+    statements_.clear();
+
+    if (!transactionLost && transaction.Commit()) {
+        if (counts_) {
+            counts_->added += counts.added;
+            counts_->changed += counts.changed;
+            counts_->deleted += counts.deleted;
+        }
+        return failed.empty() ? DBR_OK : DBR_DAO_ERROR;
+    }
+    transaction.Rollback();
+    // Nothing was applied: put the commands back, without the ones that failed.
+    std::vector<std::string> keep;
+    keep.reserve(commands.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (next < failed.size() && failed[next] == i) {
+            ++next;
+            continue;
+        }
+        keep.push_back(std::move(commands[i]));
+    }
+    stack_.Restore(std::move(keep));
+    return DBR_DAO_ERROR;
+}

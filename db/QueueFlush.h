@@ -1,0 +1,60 @@
+#pragma once
+// The flush of the string stack: every queued command read back by ParseQueueCommand and
+// written with statements prepared once per flush, the domain always bound, in one transaction.
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "db/QueueCommand.h"
+#include "db/SqliteDb.h"
+#include "db/StringStack.h"
+
+// Rows the flushes wrote: added, changed (a row once per command) and deleted.
+struct FlushCounts {
+    std::int64_t added = 0;
+    std::int64_t changed = 0;
+    std::int64_t deleted = 0;
+};
+
+class QueueFlush {
+  public:
+    // `counts`, when given, gains what a committed flush wrote.
+    QueueFlush(SqliteDb& db, StringStack& stack, FlushCounts* counts = nullptr)
+        : db_(db), stack_(stack), counts_(counts) {}
+
+    // Writes and empties the stack. A command that fails is dropped and logged while the
+    // others are written; when SQLite gives the whole transaction up, nothing is written and
+    // every command but the failed one waits for the next flush. 0, 264 or 4096.
+    int Run();
+
+  private:
+    // Adds the `rows` a command changed to `counts`, by the kind of command.
+    static void CountChanges(std::string_view command, std::int64_t rows, FlushCounts& counts);
+    // Writes one command; false (with error_ set) when its statement failed. A text that is
+    // no command is passed over.
+    bool Execute(const std::string& text);
+    bool Insert(const QueueCommand& command);
+    bool Update(const QueueCommand& command);
+    bool DeleteWhere(const QueueCommand& command);
+    bool StoreRegistryFacts(const QueueCommand& command);
+    bool StoreDropFacts(const QueueCommand& command);
+    // The statement of that text, prepared at its first use in this flush.
+    SqliteStmt& Statement(const std::string& sql);
+    bool Step(SqliteStmt& statement);
+
+    SqliteDb& db_;
+    StringStack& stack_;
+    FlushCounts* counts_;
+    // The forms every flush needs, prepared at its start; the others at their first use.
+    SqliteStmt existsMain_;
+    SqliteStmt existsTemp_;
+    SqliteStmt insertUrl_;
+    SqliteStmt insertUrlNote_;
+    SqliteStmt upsertRegistryFacts_;
+    SqliteStmt upsertDropFacts_;
+    std::map<std::string, SqliteStmt> statements_;
+    std::string error_;  // why the last command failed
+};

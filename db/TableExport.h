@@ -1,0 +1,27 @@
+#pragma once
+// The CSV export of a domain table: a header line of column names, then one line of value
+// texts per row.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/ColumnCatalogue.h"
+#include "db/SqliteDb.h"
+
+class TableExport {
+  public:
+    explicit TableExport(SqliteDb& db) : db_(db) {}
+
+    // The columns of `columnList`. 0; 264 without a database; 272 for an empty list;
+    // 276 when the file cannot be written; 4098 when the table could not be read.
+    int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
+    // Every catalogue column.
+    int ExportTable(std::string_view table, const std::string& path);
+
+  private:
+    int WriteCsv(const std::string& sql, std::string_view header,
+                 const std::vector<ColumnKind>* kinds, const std::string& path);
+
+    SqliteDb& db_;
+};
