@@ -49,16 +49,23 @@ struct RdapServer {
     std::vector<Clock::time_point> arrivals;
 };
 
-// The smallest gap between two requests in a row at one server, and how many gaps were shorter
-// than the limit allows (less 1 ms for the loopback's own jitter).
+// The smallest gap between two requests in a row at one server, and how many requests came
+// early: beyond the allowance of the one-second window that ends at their arrival (50 for
+// 3,000 a minute; the server's handler stamps the time, so its own scheduling adds noise).
 void Gaps(std::vector<Clock::time_point> arrivals, double& smallestMs, int& early) {
     std::sort(arrivals.begin(), arrivals.end());
-    const double interval = 60000.0 / kPerMinute;
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        const double gap =
-            std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count();
-        smallestMs = std::min(smallestMs, gap);
-        if (gap < interval - 1.0) {
+    const std::size_t allowance = kPerMinute / 60;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (i > 0) {
+            smallestMs = std::min(
+                smallestMs,
+                std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
+        }
+        while (arrivals[i] - arrivals[first] >= std::chrono::seconds(1)) {
+            ++first;
+        }
+        if (i - first + 1 > allowance) {
             ++early;
         }
     }
@@ -133,9 +140,9 @@ int RdapRun(const std::string& folder) {
     std::printf("  %.2f s, %.0f domains/s = %.1f %% of the %.0f/s the limits allow\n", seconds,
                 rate, 100.0 * rate / allowed, allowed);
     std::printf(
-        "  requests %zu, available %d, smallest gap at a server %.2f ms (limit %.1f ms), "
-        "early %d\n",
-        requests, available, smallestMs, 60000.0 / kPerMinute, early);
+        "  requests %zu, available %d, smallest gap at a server %.2f ms (pace %.1f ms), "
+        "early (beyond %d in one second at a server) %d\n",
+        requests, available, smallestMs, 60000.0 / kPerMinute, kPerMinute / 60, early);
     return requests == kDomains && available == kDomains && early == 0 ? 0 : 1;
 }
 

@@ -73,32 +73,7 @@ void CRegistryCheck::DoJob() {
         if (screen && screen->Ready()) {
             verdicts = screen->Screen(names, stop);
         }
-        for (std::size_t i = 0; i < domains.size() && !Stopped(); ++i) {
-            RdapFacts facts;
-            const std::string& name = names[i];
-            if (name.empty()) {
-                facts.reason = "not a domain name";
-            } else if (verdicts[i] == DnsVerdict::kDelegated && !request->details) {
-                facts.status = RegistryStatus::kRegistered;
-            } else {
-                const std::string url = request->bootstrap->DomainUrl(name);
-                if (url.empty()) {
-                    facts.reason = "no RDAP server for ." + std::string(TopLevelLabel(name));
-                } else {
-                    RateLimiter::Shared().SetRate(RateLimiter::HostKey(url),
-                                                  request->rdapPerMinute);
-                    const PageResult page = GetPolitely(session, url, headers, policy, stop);
-                    if (page.stopped) {
-                        break;  // the domain stays as it was
-                    }
-                    if (page.opened && !page.readFailed) {
-                        facts = ClassifyRdapAnswer(page.status, page.text);
-                    } else {
-                        facts.reason = page.error.empty() ? "no answer" : page.error;
-                    }
-                    facts.status = CombineWithDns(facts.status, verdicts[i]);
-                }
-            }
+        auto finish = [&](std::size_t i, const RdapFacts& facts) {
             if (facts.status == RegistryStatus::kUnknown) {
                 WriteLog("Registry status unknown", LOG_NO_VALUE,
                          domains[i] + ": " +
@@ -112,6 +87,57 @@ void CRegistryCheck::DoJob() {
                 PushStrStack(RegAvailableCommand(request->table, domains[i], available));
             }
             StepProgress(1);
+        };
+        // What needs no request is settled first; the others wait for their servers.
+        struct Ask {
+            std::size_t index;
+            std::string url;
+            std::string host;
+        };
+        std::vector<Ask> asks;
+        for (std::size_t i = 0; i < domains.size(); ++i) {
+            RdapFacts facts;
+            const std::string& name = names[i];
+            if (name.empty()) {
+                facts.reason = "not a domain name";
+            } else if (verdicts[i] == DnsVerdict::kDelegated && !request->details) {
+                facts.status = RegistryStatus::kRegistered;
+            } else if (std::string url = request->bootstrap->DomainUrl(name); url.empty()) {
+                facts.reason = "no RDAP server for ." + std::string(TopLevelLabel(name));
+            } else {
+                std::string host = RateLimiter::HostKey(url);
+                RateLimiter::Shared().SetRate(host, request->rdapPerMinute);
+                asks.push_back({i, std::move(url), std::move(host)});
+                continue;
+            }
+            finish(i, facts);
+        }
+        // The server that can take a request soonest goes first, so that a thread waits for a
+        // slow server only when every server it has names for is busy.
+        while (!asks.empty() && !Stopped()) {
+            auto next = asks.begin();
+            auto soonest = RateLimiter::Shared().ReadyIn(next->host);
+            for (auto it = asks.begin() + 1; it != asks.end() && soonest.count() > 0; ++it) {
+                const auto ready = RateLimiter::Shared().ReadyIn(it->host);
+                if (ready < soonest) {
+                    soonest = ready;
+                    next = it;
+                }
+            }
+            const Ask ask = *next;
+            asks.erase(next);
+            const PageResult page = GetPolitely(session, ask.url, headers, policy, stop);
+            if (page.stopped) {
+                break;  // the domain stays as it was
+            }
+            RdapFacts facts;
+            if (page.opened && !page.readFailed) {
+                facts = ClassifyRdapAnswer(page.status, page.text);
+            } else {
+                facts.reason = page.error.empty() ? "no answer" : page.error;
+            }
+            facts.status = CombineWithDns(facts.status, verdicts[ask.index]);
+            finish(ask.index, facts);
         }
     }
 }
