@@ -177,9 +177,9 @@ class CVexmoorDoc {
     // The grids' Update command: the selected rows of `table` on all ten engines (job 9).
     void StartUpdate(const std::string& table, const std::vector<std::string>& selected);
     // Check registry: the DNS screen and RDAP over the request's domains, in parallel threads
-    // (job 11). False, with the reason in `error`, when the RDAP bootstrap cannot be read or the
-    // table is neither Temp nor Main; true also when there was nothing to check.
-    bool StartRegistryCheck(const RegistryCheckRequest& request, std::string& error);
+    // (job 11). The number of domains to check (0: nothing to do), or -1 with the reason in
+    // `error` when the RDAP bootstrap cannot be read or the table is neither Temp nor Main.
+    int StartRegistryCheck(const RegistryCheckRequest& request, std::string& error);
     // Refreshes the install folder's RDAP bootstrap file from RdapBootstrap= (a conditional
     // GET). 0 updated, 1 unchanged, -1 failed; `message` says which.
     int RefreshRdapBootstrap(std::string& message);

@@ -15,21 +15,21 @@ RdapSources SourcesOf(const ServicesConfig& services) {
 
 }  // namespace
 
-bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::string& error) {
+int CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::string& error) {
     if (request.table != "Temp" && request.table != "Main") {
         error = "The table must be Temp or Main: " + request.table;
-        return false;
+        return -1;
     }
     if (!m_pDomainDB) {
         error = "No database is open";
-        return false;
+        return -1;
     }
     g_bStop = 0;
     std::shared_ptr<const RdapBootstrap> bootstrap =
         LoadRdapBootstrap(SourcesOf(m_services), error);
     if (!bootstrap) {
         WriteLog(error);
-        return false;
+        return -1;
     }
     int loaded = DBR_OK;
     switch (request.scope) {
@@ -48,11 +48,11 @@ bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::s
     const std::shared_ptr<WorkList> list = m_pDomainDB->FilterLinks();
     if (loaded != DBR_OK || !list) {
         error = "The domains to check could not be read";
-        return false;
+        return -1;
     }
     const int count = static_cast<int>(list->Count());
     if (count <= 0) {
-        return true;
+        return 0;
     }
     const int threads = std::min(std::max(1, SettingThreads()), count);
     std::vector<JobRecord::Data> records;
@@ -67,7 +67,7 @@ bool CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::s
         records.emplace_back(std::move(record));
     }
     StartOverList(JobType::RegistryCheck, count, list, std::move(records));
-    return true;
+    return count;
 }
 
 int CVexmoorDoc::RefreshRdapBootstrap(std::string& message) {

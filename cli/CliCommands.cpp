@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "base/FieldChecks.h"
 #include "cli/CliCommandSteps.h"
+#include "cli/CliListFormat.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
@@ -193,8 +194,8 @@ int RunImportListing(CliSession& session, const CliArgs& args) {
 
 // ---------------------------------------------------------------- tables
 
-constexpr std::array<CliOption, 4> kListOptions{
-    {{"table"}, {"sort"}, {"asc", false}, {"desc", false}}};
+constexpr std::array<CliOption, 6> kListOptions{
+    {{"table"}, {"sort"}, {"asc", false}, {"desc", false}, {"columns"}, {"format"}}};
 
 int RunList(CliSession& session, const CliArgs& args) {
     if (const int rc = RefusePositional(session, args); rc != kExitOk) {
@@ -207,37 +208,73 @@ int RunList(CliSession& session, const CliArgs& args) {
     if (const auto message = CheckNotBoth(args, "asc", "desc")) {
         return session.Usage(*message);
     }
-    std::string sort;
+    const std::string format = LowerCase(args.ValueOr("format", "text"));
+    if (format != "text" && format != "csv" && format != "json") {
+        return session.Usage("unknown format '" + args.ValueOr("format", "") +
+                             "' (one of text, csv, json)");
+    }
+    const ListColumn* sort = nullptr;
     if (const auto column = args.Value("sort")) {
-        if (const ColumnSpec* spec = FindColumn(*column)) {
-            sort = spec->name;
-        } else {
+        sort = FindListColumn(Trim(*column));
+        if (sort == nullptr) {
             return session.Usage("unknown column '" + *column + "'");
         }
-        // As a first click on a column header: descending unless asked otherwise.
-        sort += args.Has("asc") ? " ASC" : " DESC";
     } else if (args.Has("asc") || args.Has("desc")) {
         return session.Usage("--asc and --desc go with --sort");
+    }
+    // As a first click on a column header: descending unless asked otherwise.
+    const bool ascending = args.Has("asc");
+    // The text keeps its 16 columns; CSV and JSON give every column unless asked.
+    std::vector<const ListColumn*> columns;
+    if (const auto list = args.Value("columns")) {
+        std::string_view rest = *list;
+        while (true) {
+            const auto comma = rest.find(',');
+            const std::string_view name = Trim(rest.substr(0, comma));
+            const ListColumn* column = FindListColumn(name);
+            if (column == nullptr) {
+                return session.Usage("unknown column '" + std::string(name) + "'");
+            }
+            columns.push_back(column);
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
+        }
+    } else {
+        for (const ListColumn& column : ListColumns()) {
+            if (format != "text" || column.gridIndex >= 0) {
+                columns.push_back(&column);
+            }
+        }
     }
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    GridValues values;
-    if (session.Database().FillGridValues(table, values, sort) != DBR_OK) {
+    std::vector<std::vector<ListValue>> rows;
+    if (session.Database().ListTable(table, columns, sort, ascending, rows) != DBR_OK) {
         return session.Fail("cannot read table " + table);
     }
-    // The catalogue's columns, with the texts the grid shows.
-    std::vector<std::string> fields;
-    for (const ColumnSpec& spec : GridColumns()) {
-        fields.emplace_back(spec.name);
-    }
     std::ostream& out = session.Out();
-    WriteLine(out, fields);
-    for (std::size_t row = 0; row < values.RowCount(); ++row) {
-        for (int c = 0; c < values.ColumnCount(); ++c) {
-            fields[static_cast<std::size_t>(c)] = values.Text(row, c);
+    if (format == "csv") {
+        out << ListCsv(columns, rows);
+        return kExitOk;
+    }
+    if (format == "json") {
+        out << ListJson(columns, rows);
+        return kExitOk;
+    }
+    std::vector<std::string> line;
+    for (const ListColumn* column : columns) {
+        line.emplace_back(column->name);
+    }
+    WriteLine(out, line);
+    for (const auto& row : rows) {
+        line.clear();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            line.push_back(ListText(*columns[c], row[c]));
         }
-        WriteLine(out, fields);
+        WriteLine(out, line);
     }
     return kExitOk;
 }
@@ -461,7 +498,10 @@ const auto kCommands = std::to_array<CliCommand>({
      "import-listing [--status 0|1|2] [--days 1|7|30|60] [--text1 T] [--cond1 1|2|3] "
      "[--text2 T] [--cond2 1|2|3|-1|-2|-3]",
      kImportListingOptions, RunImportListing},
-    {"list", "list [--table Temp|Main] [--sort COLUMN] [--asc|--desc]", kListOptions, RunList},
+    {"list",
+     "list [--table Temp|Main] [--sort COLUMN] [--asc|--desc] [--columns C1,C2,...] "
+     "[--format text|csv|json]",
+     kListOptions, RunList},
     {"clear", "clear", {}, RunClear},
     {"delete", "delete --table Temp|Main DOMAIN...", kDeleteOptions, RunDelete},
     {"move-to-monitoring", "move-to-monitoring (--all | DOMAIN...)", kMoveOptions,
@@ -520,7 +560,7 @@ std::span<const CliCommand> CliCommandTable() {
     static const std::vector<CliCommand> table = [] {
         std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
         for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands(),
-                                 DropCommands(), SignalsCommands()}) {
+                                 DropCommands(), SignalsCommands(), RegistryCommands()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back(kCommands.back());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "db/StringStack.h"
 #include "db/TableExport.h"
 #include "db/TextImport.h"
+#include "db/TableListing.h"
 #include "db/WorkList.h"
 #include "db/WorkLists.h"
 
@@ -137,6 +139,13 @@ class CDomainDatabase {
     int UpdateRecord(std::string_view table, std::string_view oldUrl, const StRecordEdit& record);
     // Inserts a row into `table` from the record dialog. 0, 264 or 4096.
     int InsertRecord(std::string_view table, const StRecordEdit& record);
+
+    // ---- listing with the facts of DomainFacts, as values (the command line's list)
+    int ListTable(std::string_view table, std::span<const ListColumn* const> columns,
+                  const ListColumn* sort, bool ascending,
+                  std::vector<std::vector<ListValue>>& rows);
+    // The facts row of one domain (URL, Status, Expires, Created, Registrar, Checked), or no row.
+    int ListFacts(std::string_view domain, std::vector<std::vector<ListValue>>& rows);
 
     // ---- export
     int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);

@@ -10,7 +10,8 @@ class CRegistryCheck : public CJobThread {
   public:
     const char* ClassName() const override { return "CRegistryCheck"; }
 
-    // Domains a thread screens together before it asks the registries about them.
+    // Domains a thread holds at most: screened by DNS together, then asked about server by
+    // server, the list read again once half of them are done.
     static constexpr int kScreenBatch = 32;
 
   protected:

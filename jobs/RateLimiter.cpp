@@ -53,8 +53,7 @@ void RateLimiter::Reset() {
 RateLimiter::Wait RateLimiter::Acquire(std::string_view host, const std::atomic<int>* stop,
                                        std::chrono::milliseconds maxWindowWait) {
     while (true) {
-        Clock::time_point slot;
-        Clock::time_point windowEnd;
+        Clock::time_point until;
         {
             std::lock_guard lock(m_cs);
             auto it = m_hosts.find(host);
@@ -63,40 +62,42 @@ RateLimiter::Wait RateLimiter::Acquire(std::string_view host, const std::atomic<
             }
             HostState& state = it->second;
             const auto now = Clock::now();
-            windowEnd = state.windowEnd;
-            if (windowEnd <= now) {
+            if (state.windowEnd > now) {
+                if (state.windowEnd - now > maxWindowWait) {
+                    return Wait::kTooLong;
+                }
+                until = state.windowEnd;
+            } else {
                 const double rate = state.perMinute > 0 ? state.perMinute : m_defaultPerMinute;
                 if (rate <= 0) {
                     return Wait::kGo;
                 }
-                const auto interval = std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(60.0 / rate));
-                slot = std::max(now, state.next);
-                state.next = slot + interval;
-                if (slot <= now) {
+                // The token is taken at the moment the request goes, never reserved ahead: a
+                // thread that wakes late cannot squeeze the next request closer to its own.
+                if (state.next <= now) {
+                    state.next = now + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(60.0 / rate));
                     return Wait::kGo;
                 }
+                until = state.next;
             }
         }
-        if (windowEnd > Clock::now()) {
-            if (windowEnd - Clock::now() > maxWindowWait) {
-                return Wait::kTooLong;
-            }
-            if (!SleepUntil(windowEnd, stop)) {
-                return Wait::kStopped;
-            }
-            continue;  // take a token once the window is over
-        }
-        if (!SleepUntil(slot, stop)) {
+        if (!SleepUntil(until, stop)) {
             return Wait::kStopped;
         }
-        // A window opened while this thread slept for its slot: wait for that instead.
-        std::lock_guard lock(m_cs);
-        const auto it = m_hosts.find(host);
-        if (it == m_hosts.end() || it->second.windowEnd <= Clock::now()) {
-            return Wait::kGo;
-        }
     }
+}
+
+std::chrono::milliseconds RateLimiter::ReadyIn(std::string_view host) {
+    std::lock_guard lock(m_cs);
+    const auto it = m_hosts.find(host);
+    if (it == m_hosts.end()) {
+        return std::chrono::milliseconds(0);
+    }
+    const auto now = Clock::now();
+    const auto ready = std::max(it->second.windowEnd, it->second.next);
+    return ready <= now ? std::chrono::milliseconds(0)
+                        : std::chrono::ceil<std::chrono::milliseconds>(ready - now);
 }
 
 void RateLimiter::Defer(std::string_view host, std::chrono::milliseconds delay) {

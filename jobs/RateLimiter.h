@@ -32,14 +32,19 @@ class RateLimiter {
 
     // Waits for the host's turn: the end of its Retry-After window, then a token of its
     // bucket (depth one: requests to a host are at least 60/perMinute s apart, whichever
-    // threads send them). A set `stop` ends the wait within about 20 ms. A window that ends
-    // more than `maxWindowWait` from now is not waited for.
+    // threads send them; the token is taken when the request goes). A set `stop` ends the wait
+    // within about 20 ms. A window that ends more than `maxWindowWait` from now is not waited
+    // for.
     Wait Acquire(std::string_view host, const std::atomic<int>* stop,
                  std::chrono::milliseconds maxWindowWait = std::chrono::minutes(2));
 
     // No request to `host` before now + delay; an earlier end of a window already set does not
     // shorten it. The delay is capped at an hour.
     void Defer(std::string_view host, std::chrono::milliseconds delay);
+
+    // How long until a request to the host could go (its window and its bucket), without
+    // taking anything: a thread with several hosts to ask picks the one ready first.
+    std::chrono::milliseconds ReadyIn(std::string_view host);
 
     // How long until the host's window ends (0 when there is none).
     std::chrono::milliseconds WindowLeft(std::string_view host);

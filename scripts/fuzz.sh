@@ -13,7 +13,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-fuzz"
 TARGETS=(fuzz_link_scan fuzz_page_content fuzz_engine_rules fuzz_listing fuzz_soap fuzz_import
-         fuzz_cell_csv fuzz_droplist)
+         fuzz_cell_csv fuzz_droplist fuzz_rdap)
 if [[ -n "${FUZZ_TARGETS:-}" ]]; then
     read -r -a TARGETS <<<"$FUZZ_TARGETS"
 fi

@@ -31,6 +31,7 @@ PageManage::PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
     auto* left = new QVBoxLayout(registration);
     left->addWidget(button(tr("Check for\nregistration availability"), "registrationCheck",
                            &PageManage::OnRegistrationCheck));
+    left->addWidget(button(tr("Check registry"), "registryCheck", &PageManage::OnCheckRegistry));
     QPushButton* backorder = button(tr("Check Shapnames for\nregistration availability"),
                                     "backorderCheck", &PageManage::OnBackorderCheck);
     backorder->hide();
@@ -58,6 +59,17 @@ void PageManage::OnRegistrationCheck() {
     auto record = std::make_unique<StJob>();
     record->bRegCheckOnly = 1;
     m_doc.StartRegistrarCheck(std::move(record));
+}
+
+void PageManage::OnCheckRegistry() {
+    // The rows selected in Domain Evaluation, or all of them.
+    RegistryCheckRequest request;
+    request.selected = m_frame.EvaluationGrid()->SelectedUrls();
+    request.scope = request.selected.empty() ? RegistryScope::All : RegistryScope::Selected;
+    std::string error;
+    if (m_doc.StartRegistryCheck(request, error) < 0) {
+        MessageBox::Show(this, QString::fromStdString(error), QMessageBox::Ok);
+    }
 }
 
 void PageManage::OnBackorderCheck() {

@@ -16,6 +16,9 @@ class PageManage : public QWidget {
 
     // Looks every domain of Domain Evaluation up at the registrar.
     void OnRegistrationCheck();
+    // Asks the registries (DNS screen and RDAP) about the rows selected in Domain Evaluation,
+    // or about all of them when none is selected.
+    void OnCheckRegistry();
     // Looks every domain of Domain Evaluation up at the backorder service. Its button is
     // kept hidden.
     void OnBackorderCheck();

@@ -87,7 +87,7 @@ class RegistryCheck : public JobsFixture {
     // Runs a check and returns "URL|Status|Expires|Created|Registrar|RegAvailable" by URL.
     std::vector<std::string> Check(RegistryCheckRequest request) {
         std::string error;
-        EXPECT_TRUE(doc->StartRegistryCheck(request, error)) << error;
+        EXPECT_GE(doc->StartRegistryCheck(request, error), 0) << error;
         EXPECT_TRUE(WaitIdle(std::chrono::seconds(30)));
         doc->Handle1124();
         return SqlRows(doc->DomainDB()->DatabasePath(),
@@ -185,11 +185,11 @@ TEST_F(RegistryCheck, BadRequestsAreRefused) {
     std::string error;
     RegistryCheckRequest wrongTable;
     wrongTable.table = "Other";
-    EXPECT_FALSE(doc->StartRegistryCheck(wrongTable, error));
+    EXPECT_EQ(doc->StartRegistryCheck(wrongTable, error), -1);
     EXPECT_NE(error.find("Temp or Main"), std::string::npos);
 
     WriteFile(dir.file("bootstrap.json"), "<html>not a bootstrap</html>");
-    EXPECT_FALSE(doc->StartRegistryCheck(RegistryCheckRequest{}, error));
+    EXPECT_EQ(doc->StartRegistryCheck(RegistryCheckRequest{}, error), -1);
     EXPECT_NE(error.find("bootstrap"), std::string::npos);
     EXPECT_FALSE(doc->IsBusy());
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The formats of kestrova-cli list: the grid's texts separated by tabs (as the list always
+// wrote), RFC 4180 CSV with a header, and JSON objects keyed by column name with values as what
+// they are (numbers, null for "not measured" and for no date, ISO dates).
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/TableListing.h"
+
+// The grid's text of one value: the 16 columns by the grid's display rules, the others as
+// stored (" " for none).
+std::string ListText(const ListColumn& column, const ListValue& value);
+
+// One CSV field (RFC 4180): quoted when it holds a comma, a double quote, CR or LF.
+void AppendRfc4180Field(std::string& out, std::string_view value);
+
+// The whole CSV text: a header of column names, then one line per row, lines ending in CR LF;
+// a null value is an empty field.
+std::string ListCsv(std::span<const ListColumn* const> columns,
+                    const std::vector<std::vector<ListValue>>& rows);
+
+// The whole JSON text: an array with one object per row, keys in column order, then "\n".
+std::string ListJson(std::span<const ListColumn* const> columns,
+                     const std::vector<std::vector<ListValue>>& rows);

@@ -1,0 +1,140 @@
+// rdap: the registry check of the Managing Domains page, and the refresh of its bootstrap file.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/CliCheckCommands.h"
+#include "cli/CliCommandSteps.h"
+#include "cli/CliSession.h"
+#include "db/DbResult.h"
+#include "db/TableListing.h"
+
+namespace {
+
+constexpr std::array<CliOption, 5> kRdapOptions{
+    {{"table"}, {"scope"}, {"no-dns", false}, {"details", false}, {"refresh-bootstrap", false}}};
+
+int RunRefresh(CliSession& session, const CliArgs& args) {
+    for (const char* other : {"table", "scope", "no-dns", "details"}) {
+        if (args.Has(other)) {
+            return session.Usage(std::string("--refresh-bootstrap takes no --") + other);
+        }
+    }
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
+        return rc;
+    }
+    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+        return rc;
+    }
+    std::string message;
+    const int result = session.Doc().RefreshRdapBootstrap(message);
+    if (result < 0) {
+        return session.Fail(message);
+    }
+    session.Out() << message << '\n';
+    return kExitOk;
+}
+
+// "DOMAIN<TAB>Status<TAB>Expires<TAB>Created<TAB>Registrar" for each domain asked about, or a
+// count by status for a table.
+void Report(CliSession& session, const std::string& table, const std::vector<std::string>& given) {
+    const std::array<const ListColumn*, 5> columns = {
+        FindListColumn("URL"), FindListColumn("Status"), FindListColumn("Expires"),
+        FindListColumn("Created"), FindListColumn("Registrar")};
+    std::vector<std::vector<ListValue>> rows;
+    std::ostream& out = session.Out();
+    if (!given.empty()) {
+        // The facts of names that are no row of the table are read from the facts table alone.
+        for (const std::string& domain : given) {
+            std::vector<std::string> line = {domain, "", "", "", ""};
+            std::vector<std::vector<ListValue>> facts;
+            session.Database().ListFacts(domain, facts);
+            if (!facts.empty()) {
+                for (std::size_t c = 1; c < 5; ++c) {
+                    line[c] = facts[0][c].text;
+                }
+            }
+            for (std::size_t c = 0; c < line.size(); ++c) {
+                out << (c > 0 ? "\t" : "") << line[c];
+            }
+            out << '\n';
+        }
+        return;
+    }
+    session.Database().ListTable(table, columns, nullptr, true, rows);
+    std::map<std::string, int> counts;
+    for (const auto& row : rows) {
+        ++counts[row[1].kind == ListValue::Kind::kText ? row[1].text : "not checked"];
+    }
+    out << rows.size() << " domains in " << table << ":";
+    const char* separator = " ";
+    for (const auto& [status, count] : counts) {
+        out << separator << count << ' ' << status;
+        separator = ", ";
+    }
+    out << '\n';
+}
+
+int RunRdap(CliSession& session, const CliArgs& args) {
+    if (args.Has("refresh-bootstrap")) {
+        return RunRefresh(session, args);
+    }
+    RegistryCheckRequest request;
+    if (const auto message = CheckTable(args.ValueOr("table", "Temp"), request.table)) {
+        return session.Usage(*message);
+    }
+    const std::string scope = LowerCase(args.ValueOr("scope", "all"));
+    if (scope != "all" && scope != "unchecked") {
+        return session.Usage("unknown scope '" + args.ValueOr("scope", "") +
+                             "' (one of all, unchecked)");
+    }
+    std::vector<std::string> given;
+    for (const std::string& domain : args.Positional()) {
+        const std::string name = LowerCase(Trim(domain));
+        if (name.empty()) {
+            return session.Usage("an empty domain name");
+        }
+        given.push_back(name);
+    }
+    if (!given.empty() && args.Has("scope")) {
+        return session.Usage("--scope and DOMAIN... cannot be used together");
+    }
+    request.scope = !given.empty()   ? RegistryScope::Selected
+                    : scope == "all" ? RegistryScope::All
+                                     : RegistryScope::Unchecked;
+    request.selected = given;
+    request.dnsScreen = !args.Has("no-dns");
+    request.details = args.Has("details");
+    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+        return rc;
+    }
+    std::string error;
+    const int count = session.Doc().StartRegistryCheck(request, error);
+    if (count < 0) {
+        return session.Fail(error);
+    }
+    if (count == 0) {
+        return session.Fail(
+            "nothing to check in " + request.table +
+            (request.scope == RegistryScope::Unchecked ? " (every row is checked)" : ""));
+    }
+    if (const int rc = session.WaitForBatch(); rc != kExitOk) {
+        return rc;
+    }
+    Report(session, request.table, given);
+    return kExitOk;
+}
+
+const auto kRegistryCommands = std::to_array<CliCommand>({
+    {"rdap",
+     "rdap [--table Temp|Main] [--scope all|unchecked] [--no-dns] [--details] [DOMAIN...]\n"
+     "rdap --refresh-bootstrap",
+     kRdapOptions, RunRdap},
+});
+
+}  // namespace
+
+std::span<const CliCommand> RegistryCommands() {
+    return kRegistryCommands;
+}
