@@ -78,6 +78,16 @@ void AppendAssignments(std::string& out, const std::vector<QueueAssignment>& val
     }
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // "<assignments> WHERE URL='<domain>'" into the command; false when it is not that.
 bool ReadAssignmentsAndDomain(std::string_view text, QueueCommand& command) {
     const std::size_t where = text.find(kWhereUrl);
@@ -92,12 +102,16 @@ bool ReadAssignmentsAndDomain(std::string_view text, QueueCommand& command) {
         const std::size_t comma = items.find(',');
         const std::string_view item = items.substr(0, comma);
         const std::size_t equals = item.find('=');
-        if (equals == std::string_view::npos || !IsName(item.substr(0, equals)) ||
-            !IsValue(item.substr(equals + 1))) {
+        if (equals == std::string_view::npos) {
             return false;
         }
-        command.values.push_back(
-            {std::string(item.substr(0, equals)), std::string(item.substr(equals + 1))});
+        // Blanks around a name or a value, as in "MSN=2, Alexa=3", are not part of it.
+        const std::string_view name = TrimBlanks(item.substr(0, equals));
+        const std::string_view value = TrimBlanks(item.substr(equals + 1));
+        if (!IsName(name) || !IsValue(value)) {
+            return false;
+        }
+        command.values.push_back({std::string(name), std::string(value)});
         if (comma == std::string_view::npos) {
             break;
         }

@@ -67,7 +67,7 @@ Options g_options;
 std::string Host(int i) {
     const long long n = static_cast<long long>(i) * 7919 % kDomains;
     char name[32];
-    std::snprintf(name, sizeof name, "www.n%06lld.test", n);
+    std::snprintf(name, sizeof name, "www.n%06lld.com", n);
     return name;
 }
 
