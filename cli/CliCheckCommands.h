@@ -16,3 +16,5 @@ std::span<const CliCommand> MonitorCommands();
 std::span<const CliCommand> DropCommands();
 // signals import, signals status
 std::span<const CliCommand> SignalsCommands();
+// schedule
+std::span<const CliCommand> ScheduleCommands();
