@@ -155,9 +155,10 @@ int Enable(CliSession& session, const std::vector<std::string>& globals) {
                       << kTimerName << '\n';
         return kExitOk;
     }
-    const auto enabled = Systemctl({"enable", "--now", std::string(kTimerName)});
-    if (reload->exitCode != 0 || enabled->exitCode != 0) {
-        const ChildResult& failed = reload->exitCode != 0 ? *reload : *enabled;
+    const ChildResult enabled = Systemctl({"enable", "--now", std::string(kTimerName)})
+                                    .value_or(ChildResult{-1, "systemctl is gone"});
+    if (reload->exitCode != 0 || enabled.exitCode != 0) {
+        const ChildResult& failed = reload->exitCode != 0 ? *reload : enabled;
         return session.Fail("systemctl --user could not enable " + std::string(kTimerName) + ": " +
                             FirstLine(failed.output));
     }

@@ -77,14 +77,15 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kestrova developers <kestrova@localhost>")
+set(CPACK_PACKAGE_CONTACT "Kestrova developers <kestrova@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find lapsed web domains that still carry inbound links")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kestrova harvests candidate domains that have lapsed (deleted by their registry, on hold\n"
-    "or close to expiry) but still carry inbound links and search-engine presence, thins them\n"
-    "out with filters, measures their link popularity, checks whether they can be registered\n"
-    "and keeps the chosen ones under monitoring. It comes as a desktop program (kestrova) and\n"
-    "a command-line twin (kestrova-cli) for scripts and scheduled runs.")
+    "Kestrova harvests candidate domains that have lapsed (deleted by their\n"
+    "registry, on hold or close to expiry) but still carry inbound links and\n"
+    "search-engine presence, thins them out with filters, measures their link\n"
+    "popularity, checks whether they can be registered and keeps the chosen\n"
+    "ones under monitoring. It comes as a desktop program (kestrova) and a\n"
+    "command-line twin (kestrova-cli) for scripts and scheduled runs.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -29,7 +29,10 @@ QString BatchNoticeBody(int before, int after, int monitored) {
         return tables;
     }
     if (after > before) {
-        return QStringLiteral("Found %1 new: %2").arg(Domains(after - before), tables);
+        const int found = after - before;
+        return (found == 1 ? QStringLiteral("Found 1 new domain: %1")
+                           : QStringLiteral("Found %1 new domains: %2").arg(found))
+            .arg(tables);
     }
     if (after < before) {
         return QStringLiteral("Removed %1: %2").arg(Domains(before - after), tables);

@@ -54,7 +54,8 @@ class CliSchedule : public CliFixture {
   protected:
     void SetUp() override {
         fs::create_directories(dir.file("bin"));
-        cli.SetEnv("PATH=" + dir.file("bin") + ":/usr/bin:/bin");
+        // Only the fake systemctl, when a test writes one: never the machine's own.
+        cli.SetEnv("PATH=" + dir.file("bin"));
     }
 
     // A systemctl that appends its arguments to systemctl.log, answers the questions of
@@ -151,9 +152,10 @@ TEST_F(CliSchedule, TheTimersCommandRunByHandMeasuresTheMonitoredRowsAgain) {
     web.Start();
     cli.SetEnv("http_proxy=" + web.Url(""));
 
-    const std::string install = dir.file("scratch");
-    Ok({"--install-dir", install, "list"});
-    const std::string database = install + "/DB/Vexmoor.mdb";
+    // The first run lays out the test's own install folder.
+    Ok({"list"});
+    const std::string install = InstallFolder();
+    const std::string database = Database();
     SqlRows(database,
             "UPDATE [Engines] SET QueryLinkTo='http://' || lower(Name) || '.test/link?q=!K', "
             "SearchFor='Results: ', SearchForNum=1, LinkToResPos=0 WHERE Name='MSN';"
