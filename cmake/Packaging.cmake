@@ -27,12 +27,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/res/kestrova-cli.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME kestrova-cli)
 
-# Shipped data: the template database and the files of res/data, under share/kestrova of the
-# install and of the build tree alike, where ShippedDataFile() looks beside the program's folder.
+# Shipped data: the template database, the files of res/data and the RDAP data of res/rdap,
+# under share/kestrova of the install and of the build tree alike, where ShippedDataFile()
+# looks beside the program's folder.
 set(KESTROVA_BUILD_DATA_DIR ${CMAKE_BINARY_DIR}/share/kestrova)
 add_custom_target(shipped_data ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_BUILD_DATA_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_BUILD_DATA_DIR}/rdap
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/res/data ${KESTROVA_BUILD_DATA_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/res/rdap
+        ${KESTROVA_BUILD_DATA_DIR}/rdap
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/Vexmoor.md ${KESTROVA_BUILD_DATA_DIR}
     DEPENDS template_database
     COMMENT "Copying the shipped data to share/kestrova")
@@ -42,6 +45,8 @@ endif()
 install(FILES ${CMAKE_BINARY_DIR}/Vexmoor.md DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrova)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/res/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrova
     PATTERN README.md EXCLUDE)
+# The RDAP data keeps its README: it tells where the files come from.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/res/rdap/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrova/rdap)
 
 # Manual pages and the Debian changelog, compressed as Debian ships them (no time stamp, so
 # that two builds give the same bytes).

@@ -42,7 +42,8 @@ for path in /usr/bin/kestrova /usr/bin/kestrova-cli \
     /usr/share/man/man1/kestrova.1.gz /usr/share/man/man1/kestrova-cli.1.gz \
     /usr/share/bash-completion/completions/kestrova-cli \
     /usr/share/doc/kestrova/copyright /usr/share/doc/kestrova/changelog.gz \
-    /usr/share/doc/kestrova/README.md /usr/share/kestrova/Vexmoor.md; do
+    /usr/share/doc/kestrova/README.md /usr/share/kestrova/Vexmoor.md \
+    /usr/share/kestrova/rdap/dns.json /usr/share/kestrova/rdap/servers.txt; do
     grep -qx "$path" "$SCRATCH/files" || fail "the package lacks $path"
 done
 if [[ -d $ROOT/docs/manual ]]; then
@@ -61,7 +62,8 @@ export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/config" XDG_DATA_HOME
 unset LD_LIBRARY_PATH
 cli="$SCRATCH/root/usr/bin/kestrova-cli"
 [[ "$("$cli" --version)" == "kestrova-cli $VERSION" ]] || fail "kestrova-cli --version: $("$cli" --version)"
-"$cli" --help | grep -q '^Commands:' || fail "kestrova-cli --help shows no commands"
+help="$("$cli" --help)" || fail "kestrova-cli --help failed"
+grep -q '^Commands:' <<<"$help" || fail "kestrova-cli --help shows no commands"
 [[ "$(QT_QPA_PLATFORM=offscreen "$SCRATCH/root/usr/bin/kestrova" --version)" == "kestrova $VERSION" ]] ||
     fail "kestrova --version"
 desktop-file-validate "$SCRATCH/root/usr/share/applications/org.kestrova.Kestrova.desktop"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages describe what the programs' --help lists: every command of kestrova-cli has
 # a ".SS COMMAND" section in docs/man/kestrova-cli.1, and every option either program's --help
-# names appears in its page.
+# names appears in its page, and so does every key of services.ini.
 # Usage: man_in_step.sh KESTROVA_CLI CLI_PAGE [KESTROVA GUI_PAGE]
 set -uo pipefail
 export LC_ALL=C
@@ -42,6 +42,20 @@ for section in $(sed -n 's/^\.SS \([a-z][a-z0-9-]*\)$/\1/p' "$cli_page"); do
         echo "$cli_page describes '$section', which kestrova-cli --help does not list."
         failures=$((failures + 1))
     fi
+done
+
+# Every key of the services.ini a first run writes has its entry in the SERVICES.INI part.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data "$cli" settings > /dev/null ||
+    { echo "kestrova-cli settings failed on a first run"; exit 1; }
+for key in $(sed -n 's/^\([A-Za-z]*\)=.*/\1/p' "$home/data/Kestrova/services.ini"); do
+    for page in "$cli_page" ${4:-}; do
+        if ! grep -q "^\.B.* $key\b" <<<"$(page_text "$page")"; then
+            echo "$page does not describe the services.ini key $key: add it under .SH SERVICES.INI."
+            failures=$((failures + 1))
+        fi
+    done
 done
 
 if [[ $# -ge 4 ]]; then
