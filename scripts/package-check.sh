@@ -29,7 +29,7 @@ for lib in libc6 libqt6widgets6 libsqlite3-0 libcurl4; do
 done
 
 echo "-- lintian"
-lintian --fail-on error --no-tag-display-limit "$DEB" | tee "$SCRATCH/lintian.log" || fail "lintian found errors"
+lintian --fail-on error --tag-display-limit 0 "$DEB" | tee "$SCRATCH/lintian.log" || fail "lintian found errors"
 
 echo "-- the files of the package"
 dpkg-deb -c "$DEB" | awk '{ print $6 }' | sed 's|^\./|/|' > "$SCRATCH/files"

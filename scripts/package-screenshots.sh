@@ -34,7 +34,8 @@ rofi -show drun -show-icons -filter kestrova \
     > "$SCRATCH/rofi.log" 2>&1 &
 pids+=($!)
 sleep 3
-import -window root -crop 560x150+80+20 +repage "$OUT/menu-entry.png"
+import -window root "$SCRATCH/menu.png"
+convert "$SCRATCH/menu.png" -trim +repage "$OUT/menu-entry.png"
 kill "${pids[-1]}"
 
 # The notification, on a session bus of its own.
@@ -69,6 +70,7 @@ dbus-run-session -- bash -c '
         "Found 3 new domains: 5 domains in Domain Evaluation, 1 under monitoring." \
         "[]" "{\"desktop-entry\": <\"org.kestrova.Kestrova\">}" -1 > /dev/null
     sleep 1
-    import -window root -crop 460x110+250+10 +repage "$3/notification.png"
+    import -window root "$1/notify.png"
+    convert "$1/notify.png" -trim +repage "$3/notification.png"
     kill $dunst_pid' _ "$SCRATCH" "$SHARE" "$OUT" 2>&1 | grep -v "fd limit" || true
 echo "wrote $OUT/menu-entry.png and $OUT/notification.png"
