@@ -40,6 +40,7 @@ expect "kestrova-cli popularity --engines MSN,Go" "MSN,Google"
 expect "kestrova-cli engines Al" "Alexa AllTheWeb Altavista"
 expect "kestrova-cli --db $scratch/" "$scratch/a.mdb $scratch/sub"
 expect "kestrova-cli import-file $scratch/b" "$scratch/b.txt"
+expect "kestrova-cli import-drops --format n" "nask nominet"
 
 if ((failures > 0)); then
     echo "$failures completion(s) wrong"
