@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (argc > 2) {
-        std::cerr << kUsage;
+        std::cerr << "usage: kestrova [DATABASE.mdb]\n";
         return 2;
     }
     const std::string databasePath = argc == 2 ? argv[1] : "";
