@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
 #include "app/StatusChanges.h"
+#include "base/Log.h"
 #include "cli/ChildProcess.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
