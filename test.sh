@@ -15,6 +15,9 @@ echo "== Layer plan (include arrows)"
 echo "== Test suite"
 (cd "$ROOT/build" && ctest --output-on-failure -j2 --timeout 300)
 
+echo "== Debian package"
+"$ROOT/scripts/package-check.sh" "$ROOT/build"
+
 "$ROOT/scripts/sanitize.sh" all
 
 echo "== Fault-injection soak (AddressSanitizer, ${KESTROVA_SOAK_SECONDS:-60} s)"

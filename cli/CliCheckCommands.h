@@ -18,3 +18,5 @@ std::span<const CliCommand> DropCommands();
 std::span<const CliCommand> SignalsCommands();
 // rdap
 std::span<const CliCommand> RegistryCommands();
+// schedule
+std::span<const CliCommand> ScheduleCommands();

@@ -518,6 +518,7 @@ const auto kCommands = std::to_array<CliCommand>({
 
 constexpr std::string_view kUsageHead =
     "usage: kestrova-cli [--install-dir DIR] [--db FILE] COMMAND [ARGUMENTS]\n"
+    "       kestrova-cli --help | --version\n"
     "\n"
     "Works on the database of the install folder (or --db FILE) and leaves Temp as it is.\n"
     "Exit codes: 0 done, 1 failed (also when every request of a batch failed), 2 usage "
@@ -560,7 +561,8 @@ std::span<const CliCommand> CliCommandTable() {
     static const std::vector<CliCommand> table = [] {
         std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
         for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands(),
-                                 DropCommands(), SignalsCommands(), RegistryCommands()}) {
+                                 DropCommands(), SignalsCommands(), RegistryCommands(),
+                                 ScheduleCommands()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back(kCommands.back());
@@ -599,6 +601,10 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
         const std::string& arg = args[commandAt];
         if (arg == "--help" || arg == "-h") {
             out << CliUsageText();
+            return kExitOk;
+        }
+        if (arg == "--version") {
+            out << "kestrova-cli " << KESTROVA_VERSION << '\n';
             return kExitOk;
         }
         const bool separateValue =

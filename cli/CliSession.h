@@ -38,6 +38,9 @@ class CliSession {
     CVexmoorDoc& Doc() { return *m_pDoc; }
     CDomainDatabase& Database() { return *m_pDoc->DomainDB(); }
     std::ostream& Out() { return m_out; }
+    // The values of --install-dir and --db as given (empty when not given).
+    const std::string& InstallDir() const { return m_installDir; }
+    const std::string& DatabasePath() const { return m_databasePath; }
 
     // After a start operation: shows the progress on stderr and flushes what the jobs queue
     // until the batch is over, then flushes once more and writes the batch's summary (rows

@@ -14,6 +14,7 @@ PACKAGES=(
     libc-ares-dev libpsl-dev publicsuffix libidn2-dev zlib1g-dev nlohmann-json3-dev
     libminizip-dev qt6-charts-dev
     python3-dnslib lintian appstream desktop-file-utils dpkg-dev file
+    bash-completion librsvg2-bin dbus-daemon
 )
 
 "$ROOT/scripts/install-packages.sh" "${PACKAGES[@]}"

@@ -34,6 +34,7 @@
 #include "db/CellText.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppIcon.h"
+#include "ui/BatchNotifier.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
@@ -137,6 +138,8 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     connect(&m_busyPoll, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
     m_busyPoll.start();
     UpdateCommandStates();
+    // After the flush handler above, so that it counts what the flush wrote.
+    new BatchNotifier(m_doc, m_frontEnd, this);
 
     UpdateTitle();
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app/CVexmoorApp.h"
 #include "app/CVexmoorDoc.h"
@@ -17,6 +18,10 @@
 #include "ui/QtFrontEnd.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: kestrova [DATABASE.mdb]\n"
+    "       kestrova --help | --version\n";
 
 // KESTROVA_QUIT_AFTER_MS ends the event loop after that many milliseconds, so that a smoke
 // test can run the real program to a normal exit. Anything but a positive number is ignored.
@@ -36,6 +41,15 @@ int QuitAfterMs() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const std::string_view firstArg = argc == 2 ? argv[1] : "";
+    if (firstArg == "--version") {
+        std::cout << "kestrova " << KESTROVA_VERSION << '\n';
+        return 0;
+    }
+    if (firstArg == "--help" || firstArg == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc > 2) {
         std::cerr << "usage: kestrova [DATABASE.mdb]\n";
         return 2;

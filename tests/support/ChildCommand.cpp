@@ -1,5 +1,7 @@
 #include "ChildCommand.h"
 
+#include <algorithm>
+
 namespace {
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -20,7 +22,18 @@ ChildCommand::ChildCommand(const std::string& program, const std::vector<std::st
       m_env{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
             "XDG_DATA_HOME=" + home + "/data", "PATH=/usr/bin:/bin"} {
     m_args.insert(m_args.end(), args.begin(), args.end());
-    m_env.insert(m_env.end(), extraEnv.begin(), extraEnv.end());
+    // An extra entry for a variable set above (PATH, say) takes its place.
+    for (const std::string& entry : extraEnv) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const auto same = std::find_if(m_env.begin(), m_env.end(), [&name](const std::string& e) {
+            return e.compare(0, name.size(), name) == 0;
+        });
+        if (same != m_env.end()) {
+            *same = entry;
+        } else {
+            m_env.push_back(entry);
+        }
+    }
     m_argv = Pointers(m_args);
     m_envp = Pointers(m_env);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The argument and environment vectors for starting a program of ours as a child process on a
 // home folder of its own: HOME, XDG_CONFIG_HOME (home/config) and XDG_DATA_HOME (home/data),
-// a plain PATH, and the extra "name=value" entries given. Nothing of the test's own
-// environment (a proxy, the user's folders) reaches the child.
+// a plain PATH, and the extra "name=value" entries given (one for a variable named above
+// replaces it). Nothing of the test's own environment (a proxy, the user's folders) reaches
+// the child.
 
 #include <string>
 #include <vector>
