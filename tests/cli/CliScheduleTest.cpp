@@ -169,7 +169,9 @@ TEST_F(CliSchedule, TheTimersCommandRunByHandMeasuresTheMonitoredRowsAgain) {
     command.erase(command.begin());
     const CliResult run = cli.Run(command);
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
-    EXPECT_EQ(run.out, "measured 1 monitored domain again, 0 changes of status\n");
+    // The registry check's own line comes first; the run ends with what it measured.
+    EXPECT_TRUE(run.out.ends_with("measured 1 monitored domain again, 0 changes of status\n"))
+        << run.out;
     EXPECT_EQ(SqlRows(database, "SELECT URL || ':' || MSN FROM [Main] ORDER BY URL"),
               (std::vector<std::string>{"www.kept.com:7", "www.watch.com:4321"}));
     const std::string log = ReadFile(install + "/log.dat");
