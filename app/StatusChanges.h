@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
-// The columns whose change is a change of status: can the domain be registered, and when does
-// it expire. The list to read is the domain and these.
-inline constexpr std::array<std::string_view, 2> kStatusColumns{"RegAvailable", "ExpiryDate"};
-inline constexpr std::string_view kStatusColumnList = "URL,RegAvailable,ExpiryDate";
+// The columns whose change is a change of status: can the domain be registered, when does it
+// expire, and where the registry says it stands (available, redemption, pending delete...).
+// The list to read is the domain and these; the registry's status comes from its facts table.
+inline constexpr std::array<std::string_view, 3> kStatusColumns{"RegAvailable", "ExpiryDate",
+                                                                "Status"};
+inline constexpr std::string_view kStatusColumnList =
+    "URL,RegAvailable,ExpiryDate,"
+    "(SELECT Status FROM [DomainFacts] WHERE [DomainFacts].URL=[Main].URL) AS Status";
 
 // One line per changed cell, in the order of `after`: "DOMAIN: COLUMN OLD -> NEW", an empty
 // cell written as "(none)". `columns` names the cells after the domain. Rows that are in one
