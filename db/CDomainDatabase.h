@@ -30,8 +30,8 @@
 #include "db/StFilter.h"
 #include "db/StringStack.h"
 #include "db/TableExport.h"
-#include "db/TextImport.h"
 #include "db/TableListing.h"
+#include "db/TextImport.h"
 #include "db/WorkList.h"
 #include "db/WorkLists.h"
 
