@@ -26,7 +26,9 @@ std::uint64_t SignalNameHash(std::string_view name) {
         h = Mix(h ^ word);
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, name.data() + i, name.size() - i);
+    if (i < name.size()) {
+        std::memcpy(&tail, name.data() + i, name.size() - i);
+    }
     return Mix(h ^ tail ^ (static_cast<std::uint64_t>(name.size() - i) << 59));
 }
 

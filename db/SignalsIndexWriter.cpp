@@ -101,8 +101,9 @@ bool SignalsIndexWriter::Finish(std::string& error) {
         const long bytes = std::ftell(part);
         records.resize(static_cast<std::size_t>(bytes) / sizeof(SignalRecord));
         std::rewind(part);
-        if (std::fread(records.data(), sizeof(SignalRecord), records.size(), part) !=
-            records.size()) {
+        // An empty partition reads and writes nothing (and hands no null buffer to stdio).
+        if (!records.empty() && std::fread(records.data(), sizeof(SignalRecord), records.size(),
+                                           part) != records.size()) {
             ok = false;
             break;
         }
@@ -121,8 +122,8 @@ bool SignalsIndexWriter::Finish(std::string& error) {
                 buckets[nextBucket++] = written;
             ++written;
         }
-        ok = std::fwrite(records.data(), sizeof(SignalRecord), records.size(), out) ==
-             records.size();
+        ok = records.empty() || std::fwrite(records.data(), sizeof(SignalRecord), records.size(),
+                                            out) == records.size();
         std::fclose(part);
         std::remove(PartitionPath(i).c_str());
         m_files[i] = nullptr;
