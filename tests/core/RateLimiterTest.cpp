@@ -86,6 +86,7 @@ TEST_F(RateLimiterTest, RequestsToAHostAreSpacedAcrossThreads) {
     std::mutex mutex;
     std::vector<Clock::time_point> starts;
     std::vector<std::thread> threads;
+    const auto begin = Clock::now();
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 2; ++i) {
@@ -104,8 +105,11 @@ TEST_F(RateLimiterTest, RequestsToAHostAreSpacedAcrossThreads) {
     }
     std::sort(starts.begin(), starts.end());
     ASSERT_EQ(starts.size(), 6u);
+    // Each time is taken after its grant, perhaps late on a busy machine, so the i-th earliest
+    // of them is no earlier than the i-th grant: i spacings after the first.
     for (std::size_t i = 1; i < starts.size(); ++i) {
-        EXPECT_GE(std::chrono::duration_cast<milliseconds>(starts[i] - starts[i - 1]).count(), 95)
+        EXPECT_GE(std::chrono::duration_cast<milliseconds>(starts[i] - begin).count(),
+                  95 * static_cast<long>(i))
             << i;
     }
 }
