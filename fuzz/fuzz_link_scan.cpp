@@ -14,6 +14,7 @@
 #include "FuzzInput.h"
 #include "db/QueueCommand.h"
 #include "jobs/Extraction.h"
+#include "jobs/RootZoneTld.h"
 
 namespace {
 
@@ -93,6 +94,15 @@ bool Contains(std::string_view s, std::string_view what) {
     return s.find(what) != npos;
 }
 
+// A name ends in a top-level domain of the root zone, or is a dotted numeric address (its last
+// label all digits).
+bool PlainUnderRootZone(std::string_view host) {
+    const std::string_view last = host.substr(host.rfind('.') + 1);
+    const bool numeric = !last.empty() && std::all_of(last.begin(), last.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+    return numeric || HasRootZoneTld(host);
+}
+
 // The keyword job's (crawl false) or the crawl job's (crawl true) candidate checks, plainly.
 PageScan PlainScan(std::string_view page, std::string_view site, const HarvestFilters& filters,
                    bool crawl, bool (*queued)(std::string_view)) {
@@ -115,7 +125,7 @@ PageScan PlainScan(std::string_view page, std::string_view site, const HarvestFi
         } else if (Contains(candidate, site)) {
             continue;
         }
-        if (PlainExcluded(candidate) ||
+        if (PlainExcluded(candidate) || !PlainUnderRootZone(host) ||
             (!filters.urlIncluding.empty() && !Contains(candidate, filters.urlIncluding)) ||
             (!filters.urlExcluding.empty() && Contains(candidate, filters.urlExcluding)) ||
             Contains(scan.found, candidate)) {
