@@ -64,13 +64,13 @@ std::string MonitoringText(const CellValue& value) {
 }  // namespace
 
 std::string_view ColumnName(int index) {
-    const ColumnSpec* column = FindColumn(index);
+    const ColumnInfo* column = FindColumn(index);
     return column != nullptr ? column->name : std::string_view();
 }
 
 std::string ValueToText(std::string_view column, const CellValue& value) {
-    const ColumnSpec* spec = FindColumn(column);
-    return ValueToText(spec != nullptr ? spec->kind : ColumnKind::Text, value);
+    const ColumnInfo* info = FindColumn(column);
+    return ValueToText(info != nullptr ? info->kind : ColumnKind::Text, value);
 }
 
 std::string ValueToText(ColumnKind kind, const CellValue& value) {
@@ -98,8 +98,8 @@ std::string ValueToText(ColumnKind kind, const CellValue& value) {
 }
 
 std::string DisplayText(int column, std::string_view text) {
-    const ColumnSpec* spec = FindColumn(column);
-    return DisplayText(spec != nullptr ? spec->kind : ColumnKind::Text, text);
+    const ColumnInfo* info = FindColumn(column);
+    return DisplayText(info != nullptr ? info->kind : ColumnKind::Text, text);
 }
 
 std::string DisplayText(ColumnKind kind, std::string_view text) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-const ColumnSpec* FindColumn(int index) {
+const ColumnInfo* FindColumn(int index) {
     if (index < 0 || index >= GridColumnCount()) {
         return nullptr;
     }
     return &kColumns[static_cast<std::size_t>(index)];
 }
 
-const ColumnSpec* FindColumn(std::string_view name) {
+const ColumnInfo* FindColumn(std::string_view name) {
     return FindColumn(ColumnIndex(name));
 }
 
@@ -18,7 +18,7 @@ namespace {
 
 std::string JoinNames(bool storedOnly) {
     std::string text;
-    for (const ColumnSpec& column : GridColumns()) {
+    for (const ColumnInfo& column : GridColumns()) {
         if (storedOnly && column.Joined()) {
             continue;
         }
@@ -70,11 +70,11 @@ std::string CatalogueSelect(std::string_view table, std::string_view sort) {
     return CatalogueSelect(GridColumns(), table, sort);
 }
 
-std::string CatalogueSelect(std::span<const ColumnSpec> columns, std::string_view table,
+std::string CatalogueSelect(std::span<const ColumnInfo> columns, std::string_view table,
                             std::string_view sort) {
     std::string sql = "SELECT ";
     std::vector<std::string_view> joins;
-    for (const ColumnSpec& column : columns) {
+    for (const ColumnInfo& column : columns) {
         if (&column != &columns.front()) {
             sql += ", ";
         }

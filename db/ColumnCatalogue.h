@@ -30,7 +30,7 @@ enum class ColumnKind {
 
 enum class ColumnAlign { Left, Right };
 
-struct ColumnSpec {
+struct ColumnInfo {
     std::string_view name;  // column of the tables (or the alias of `source`), export header
     ColumnKind kind;
     std::string_view caption;  // the grid's header text
@@ -74,10 +74,10 @@ constexpr bool IsEngineName(std::string_view name) {
 
 namespace column_detail {
 
-constexpr ColumnSpec Text(std::string_view name, int width) {
+constexpr ColumnInfo Text(std::string_view name, int width) {
     return {name, ColumnKind::Text, name, ColumnAlign::Left, width};
 }
-constexpr ColumnSpec Number(std::string_view name, ColumnKind kind, int width = 60) {
+constexpr ColumnInfo Number(std::string_view name, ColumnKind kind, int width = 60) {
     return {name, kind, name, ColumnAlign::Right, width};
 }
 
@@ -85,7 +85,7 @@ constexpr ColumnSpec Number(std::string_view name, ColumnKind kind, int width = 
 
 inline constexpr std::size_t kDescribedColumnCount = 16;
 
-inline constexpr auto kColumns = std::to_array<ColumnSpec>({
+inline constexpr auto kColumns = std::to_array<ColumnInfo>({
     column_detail::Text("URL", 150), column_detail::Number(kEngineNames[0], ColumnKind::Count),
     column_detail::Number(kEngineNames[1], ColumnKind::Count),
     column_detail::Number(kEngineNames[2], ColumnKind::Count),
@@ -105,7 +105,7 @@ inline constexpr auto kColumns = std::to_array<ColumnSpec>({
 static_assert(kColumns.size() >= kDescribedColumnCount);
 
 // Every column of the grid, the export and `list`, in order.
-constexpr std::span<const ColumnSpec> GridColumns() {
+constexpr std::span<const ColumnInfo> GridColumns() {
     return kColumns;
 }
 constexpr int GridColumnCount() {
@@ -140,10 +140,10 @@ inline constexpr int kExpiryDateColumn = ColumnIndex("ExpiryDate");
 inline constexpr int kMonitoringColumn = ColumnIndex("Monitoring");
 inline constexpr int kNotesColumn = ColumnIndex("Notes");
 
-// The spec of column `index`, or null outside the catalogue.
-const ColumnSpec* FindColumn(int index);
-// The spec of the column of that name (any case), or null.
-const ColumnSpec* FindColumn(std::string_view name);
+// The entry of column `index`, or null outside the catalogue.
+const ColumnInfo* FindColumn(int index);
+// The entry of the column of that name (any case), or null.
+const ColumnInfo* FindColumn(std::string_view name);
 
 // ---------------------------------------------------------------- column lists
 
@@ -222,5 +222,5 @@ std::string PlainEngineSum();
 // columns name, ordered by `sort` (a column name and " ASC"/" DESC"; empty: the table's order).
 std::string CatalogueSelect(std::string_view table, std::string_view sort = {});
 // The same over any list of columns.
-std::string CatalogueSelect(std::span<const ColumnSpec> columns, std::string_view table,
+std::string CatalogueSelect(std::span<const ColumnInfo> columns, std::string_view table,
                             std::string_view sort);

@@ -17,7 +17,7 @@ int TableExport::ExportTable(std::string_view table, std::string_view columnList
 
 int TableExport::ExportTable(std::string_view table, const std::string& path) {
     std::vector<ColumnKind> kinds;
-    for (const ColumnSpec& column : GridColumns()) {
+    for (const ColumnInfo& column : GridColumns()) {
         kinds.push_back(column.kind);
     }
     return WriteCsv(CatalogueSelect(table), ColumnListText(), &kinds, path);
@@ -43,10 +43,10 @@ int TableExport::WriteCsv(const std::string& sql, std::string_view header,
         const int columns = query.ColumnCount();
         std::vector<ColumnKind> columnKinds;
         for (int c = 0; c < columns; ++c) {
-            const ColumnSpec* spec = FindColumn(query.ColumnName(c));
+            const ColumnInfo* info = FindColumn(query.ColumnName(c));
             columnKinds.push_back(kinds != nullptr && c < static_cast<int>(kinds->size())
                                       ? (*kinds)[static_cast<std::size_t>(c)]
-                                  : spec != nullptr ? spec->kind
+                                  : info != nullptr ? info->kind
                                                     : ColumnKind::Text);
         }
         std::vector<std::string> texts(static_cast<std::size_t>(columns));

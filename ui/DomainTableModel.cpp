@@ -8,9 +8,9 @@
 namespace {
 
 Qt::Alignment ColumnAlignment(int column) {
-    const ColumnSpec* spec = FindColumn(column);
+    const ColumnInfo* info = FindColumn(column);
     const Qt::Alignment horizontal =
-        spec != nullptr && spec->align == ColumnAlign::Left ? Qt::AlignLeft : Qt::AlignRight;
+        info != nullptr && info->align == ColumnAlign::Left ? Qt::AlignLeft : Qt::AlignRight;
     return horizontal | Qt::AlignVCenter;
 }
 
@@ -62,13 +62,13 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DomainTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    const ColumnSpec* spec = FindColumn(section);
-    if (orientation != Qt::Horizontal || spec == nullptr) {
+    const ColumnInfo* info = FindColumn(section);
+    if (orientation != Qt::Horizontal || info == nullptr) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     switch (role) {
         case Qt::DisplayRole:
-            return FromUtf8(spec->caption);
+            return FromUtf8(info->caption);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(section));
         default:

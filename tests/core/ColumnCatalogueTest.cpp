@@ -102,7 +102,7 @@ TEST(ColumnCatalogue, AJoinedColumnReadsItsOwnTableAndSortsByItsName) {
     t.Exec("CREATE TABLE Facts (URL TEXT COLLATE NOCASE, Status TEXT, MSN INTEGER)");
     t.Exec("INSERT INTO Facts VALUES('WWW.A.COM', 'redemption', 1), ('www.b.com', 'active', 2)");
 
-    std::vector<ColumnSpec> columns(kColumns.begin(), kColumns.begin() + 2);
+    std::vector<ColumnInfo> columns(kColumns.begin(), kColumns.begin() + 2);
     columns.push_back({"Status", ColumnKind::Text, "Status", ColumnAlign::Left, 90, "F.Status",
                        "LEFT JOIN Facts AS F ON F.URL = D.URL"});
     const std::vector<std::string> rows =
