@@ -1,17 +1,10 @@
 #include "app/StatusChanges.h"
+#include "base/PlainText.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lower;
-}
 
 // A cell of blanks only is an empty one.
 std::string_view Trimmed(std::string_view cell) {
@@ -41,7 +34,7 @@ std::vector<std::string> DescribeStatusChanges(std::span<const std::string_view>
     std::unordered_map<std::string, const std::vector<std::string>*> earlier;
     for (const auto& row : before) {
         if (!row.empty()) {
-            earlier.emplace(Lower(row.front()), &row);
+            earlier.emplace(LowerCase(row.front()), &row);
         }
     }
     std::vector<std::string> lines;
@@ -49,7 +42,7 @@ std::vector<std::string> DescribeStatusChanges(std::span<const std::string_view>
         if (row.empty()) {
             continue;
         }
-        const auto found = earlier.find(Lower(row.front()));
+        const auto found = earlier.find(LowerCase(row.front()));
         if (found == earlier.end()) {
             continue;
         }

@@ -1,4 +1,5 @@
 #include "base/DateText.h"
+#include "base/PlainText.h"
 
 #include <array>
 #include <cctype>
@@ -19,17 +20,6 @@ int DaysInMonth(int year, int month) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // Reads a run of `minDigits` to `maxDigits` digits from the front of `text`; -1 when there is
@@ -148,7 +138,7 @@ std::string FormatIsoDate(const CalendarDate& date) {
 }
 
 std::optional<CalendarDate> ParseTypedDate(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.find('/') != std::string_view::npos) {
         return ParseSlashed(text);
     }
@@ -156,7 +146,7 @@ std::optional<CalendarDate> ParseTypedDate(std::string_view text) {
 }
 
 std::optional<CalendarDate> ParseShownDate(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (auto iso = ParseIso(text)) {
         return iso;
     }

@@ -6,35 +6,11 @@
 #include <unordered_set>
 
 #include "base/FieldChecks.h"
+#include "base/PlainText.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::optional<std::string> CheckNameList(std::string_view list,
                                          std::span<const std::string_view> names,
@@ -42,7 +18,7 @@ std::optional<std::string> CheckNameList(std::string_view list,
                                          EmptyItem empty) {
     while (true) {
         const std::size_t comma = list.find(',');
-        const std::string_view item = Trim(list.substr(0, comma));
+        const std::string_view item = TrimBlanks(list.substr(0, comma));
         if (!item.empty() || empty == EmptyItem::Refused) {
             bool known = false;
             for (std::size_t i = 0; i < names.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/PlainText.h"
 #include "cli/CliArgs.h"
 
 class CliSession;
@@ -19,10 +20,7 @@ class CVexmoorDoc;
 
 // ---------------------------------------------------------------- text
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string LowerCase(std::string_view text);
-// Without the blanks at either end.
-std::string_view Trim(std::string_view text);
+// EqualsNoCase, LowerCase and TrimBlanks come from the plain text rules.
 
 // ---------------------------------------------------------------- option checks
 

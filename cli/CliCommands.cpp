@@ -215,7 +215,7 @@ int RunList(CliSession& session, const CliArgs& args) {
     }
     const ListColumn* sort = nullptr;
     if (const auto column = args.Value("sort")) {
-        sort = FindListColumn(Trim(*column));
+        sort = FindListColumn(TrimBlanks(*column));
         if (sort == nullptr) {
             return session.Usage("unknown column '" + *column + "'");
         }
@@ -230,7 +230,7 @@ int RunList(CliSession& session, const CliArgs& args) {
         std::string_view rest = *list;
         while (true) {
             const auto comma = rest.find(',');
-            const std::string_view name = Trim(rest.substr(0, comma));
+            const std::string_view name = TrimBlanks(rest.substr(0, comma));
             const ListColumn* column = FindListColumn(name);
             if (column == nullptr) {
                 return session.Usage("unknown column '" + std::string(name) + "'");
@@ -560,9 +560,9 @@ std::string Synopsis(std::string_view synopsis, std::string_view first, std::str
 std::span<const CliCommand> CliCommandTable() {
     static const std::vector<CliCommand> table = [] {
         std::vector<CliCommand> all(kCommands.begin(), kCommands.end() - 1);  // "help" last
-        for (const auto group : {FilterCommands(), PopularityCommands(), MonitorCommands(),
-                                 DropCommands(), SignalsCommands(), RegistryCommands(),
-                                 ScheduleCommands()}) {
+        for (const auto group :
+             {FilterCommands(), PopularityCommands(), MonitorCommands(), DropCommands(),
+              SignalsCommands(), RegistryCommands(), ScheduleCommands()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         all.push_back(kCommands.back());

@@ -34,7 +34,7 @@ constexpr auto kListedEngines = BoxNames(kListedBoxes, &ListedBox::engine);
 
 // A zone as given: ".com" or "com".
 std::string ZoneWithDot(std::string_view zone) {
-    zone = Trim(zone);
+    zone = TrimBlanks(zone);
     return zone.empty() || zone.front() == '.' ? std::string(zone) : "." + std::string(zone);
 }
 
@@ -136,7 +136,7 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     }
     for (const char* option : {"save", "load"}) {
         if (const auto name = args.Value(option)) {
-            if (Trim(*name).empty()) {
+            if (TrimBlanks(*name).empty()) {
                 return session.Usage("--" + std::string(option) + " needs a filter name");
             }
             if (auto message = CheckLength(*name, kMaxFilterName)) {

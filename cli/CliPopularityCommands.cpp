@@ -28,7 +28,7 @@ constexpr int kMaxThreshold = 2000000000;
 // no engine), in the page's order. A message for an unknown name.
 std::optional<std::string> ParseEngines(std::string_view list, std::vector<std::string>& engines) {
     std::array<bool, kPopularityEngines.size()> checked{};
-    if (!Trim(list).empty() && !EqualsNoCase(Trim(list), "none")) {
+    if (!TrimBlanks(list).empty() && !EqualsNoCase(TrimBlanks(list), "none")) {
         if (auto message =
                 CheckNameList(list, kPopularityEngines, checked, "engine", EmptyItem::Refused)) {
             return message;

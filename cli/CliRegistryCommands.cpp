@@ -91,7 +91,7 @@ int RunRdap(CliSession& session, const CliArgs& args) {
     }
     std::vector<std::string> given;
     for (const std::string& domain : args.Positional()) {
-        const std::string name = LowerCase(Trim(domain));
+        const std::string name = LowerCase(TrimBlanks(domain));
         if (name.empty()) {
             return session.Usage("an empty domain name");
         }

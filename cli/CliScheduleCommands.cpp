@@ -123,7 +123,7 @@ std::optional<ChildResult> Systemctl(std::vector<std::string> words) {
 }
 
 std::string FirstLine(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     return std::string(text.substr(0, text.find('\n')));
 }
 

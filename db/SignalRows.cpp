@@ -1,4 +1,5 @@
 #include "db/SignalRows.h"
+#include "base/PlainText.h"
 
 #include <charconv>
 #include <cstring>
@@ -31,14 +32,6 @@ std::string_view TrimLineEnd(std::string_view line) {
     return line;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Splits on one separator; at most `max` fields, the rest stays in the last.
 template <std::size_t N>
 std::size_t SplitFields(std::string_view line, char separator,
@@ -56,7 +49,7 @@ std::size_t SplitFields(std::string_view line, char separator,
 }
 
 bool ParseCount(std::string_view text, std::uint32_t& value) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.empty())
         return false;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -64,7 +57,7 @@ bool ParseCount(std::string_view text, std::uint32_t& value) {
 }
 
 bool ParseFloat(std::string_view text, float& value) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.empty())
         return false;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -137,7 +130,7 @@ std::string UnreverseHostName(std::string_view reversed) {
 
 RowVerdict ParseWebGraphRanksLine(std::string_view line, SignalRow& row) {
     line = TrimLineEnd(line);
-    if (Trim(line).empty() || line.front() == '#')
+    if (TrimBlanks(line).empty() || line.front() == '#')
         return RowVerdict::Skip;
     std::array<std::string_view, 7> fields;
     const std::size_t count = SplitFields(line, '\t', fields);
@@ -154,13 +147,13 @@ RowVerdict ParseWebGraphRanksLine(std::string_view line, SignalRow& row) {
     row.values[SignalSlot::HarmonicVal] = FloatBits(harmonic);
     if (count == 6 && !ParseCount(fields[5], row.values[SignalSlot::HostCount]))
         return RowVerdict::Bad;
-    row.name = UnreverseHostName(Trim(fields[4]));
+    row.name = UnreverseHostName(TrimBlanks(fields[4]));
     return IsHostText(row.name) ? RowVerdict::Row : RowVerdict::Bad;
 }
 
 RowVerdict ParseTrancoLine(std::string_view line, SignalRow& row) {
     line = TrimLineEnd(line);
-    if (Trim(line).empty())
+    if (TrimBlanks(line).empty())
         return RowVerdict::Skip;
     std::array<std::string_view, 3> fields;
     if (SplitFields(line, ',', fields) != 2)
@@ -168,7 +161,7 @@ RowVerdict ParseTrancoLine(std::string_view line, SignalRow& row) {
     row.values = {};
     if (!ParseCount(fields[0], row.values[SignalSlot::TrancoRank]))
         return RowVerdict::Bad;
-    row.name = PlainHostName(Trim(fields[1]));
+    row.name = PlainHostName(TrimBlanks(fields[1]));
     return IsHostText(row.name) ? RowVerdict::Row : RowVerdict::Bad;
 }
 
@@ -180,7 +173,7 @@ bool ParseMajesticHeader(std::string_view line, MajesticColumns& columns) {
     int index = 0;
     while (true) {
         const std::size_t comma = line.find(',');
-        const std::string_view name = Trim(line.substr(0, comma));
+        const std::string_view name = TrimBlanks(line.substr(0, comma));
         if (name == "GlobalRank")
             columns.globalRank = index;
         else if (name == "TldRank")
@@ -202,7 +195,7 @@ bool ParseMajesticHeader(std::string_view line, MajesticColumns& columns) {
 RowVerdict ParseMajesticLine(std::string_view line, const MajesticColumns& columns,
                              SignalRow& row) {
     line = TrimLineEnd(line);
-    if (Trim(line).empty())
+    if (TrimBlanks(line).empty())
         return RowVerdict::Skip;
     std::array<std::string_view, 32> fields;
     const std::size_t count = SplitFields(line, ',', fields);
@@ -224,7 +217,7 @@ RowVerdict ParseMajesticLine(std::string_view line, const MajesticColumns& colum
         !optionalCount(columns.refIps, row.values[SignalSlot::RefIps]) ||
         !optionalCount(columns.tldRank, row.values[SignalSlot::TldRank]))
         return RowVerdict::Bad;
-    row.name = PlainHostName(Trim(*domain));
+    row.name = PlainHostName(TrimBlanks(*domain));
     return IsHostText(row.name) ? RowVerdict::Row : RowVerdict::Bad;
 }
 

@@ -1,5 +1,6 @@
 #include "jobs/CInternetSession.h"
 
+#include "base/PlainText.h"
 #include "jobs/RateLimiter.h"
 
 #include <curl/curl.h>
@@ -48,17 +49,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
         }
     }
     return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // "HTTP/1.1 200 OK" -> 200; 0 when the line holds no three-digit code.
@@ -206,12 +196,12 @@ struct CInternetSession::Impl {
             result->etag.clear();
             result->lastModified.clear();
         } else if (StartsWithNoCase(line, "Location:")) {
-            result->location = std::string(Trim(line.substr(9)));
+            result->location = std::string(TrimBlanks(line.substr(9)));
         } else if (StartsWithNoCase(line, "ETag:")) {
-            result->etag = std::string(Trim(line.substr(5)));
+            result->etag = std::string(TrimBlanks(line.substr(5)));
         } else if (StartsWithNoCase(line, "Last-Modified:")) {
-            result->lastModified = std::string(Trim(line.substr(14)));
-        } else if (Trim(line).empty() && answerBegun) {
+            result->lastModified = std::string(TrimBlanks(line.substr(14)));
+        } else if (TrimBlanks(line).empty() && answerBegun) {
             const int status = result->status;
             const bool followed = options.followRedirects && status >= 300 && status < 400 &&
                                   !result->location.empty();

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/PlainText.h"
 #include "db/DomainImport.h"
 #include "jobs/GzipData.h"
 
@@ -28,24 +29,6 @@ constexpr std::array<std::string_view, 7> kDomainHeaders{
 constexpr std::array<std::string_view, 9> kDateHeaders{
     "drop date",  "drop time utc", "dropdate",      "drop_date",  "release date",
     "release_at", "delete date",   "deletion date", "expiry date"};
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string_view FirstLine(std::string_view text) {
     const std::size_t end = text.find_first_of("\r\n");
@@ -78,7 +61,7 @@ std::vector<std::string> HeaderCells(std::string_view line) {
     std::vector<std::string> cells;
     if (auto split = SplitCsvLine(line, CsvDelimiter(line))) {
         for (const std::string& cell : *split) {
-            cells.push_back(Lower(Trim(cell)));
+            cells.push_back(LowerCase(TrimBlanks(cell)));
         }
     }
     return cells;
@@ -126,12 +109,13 @@ int Number(std::string_view digits) {
 void ReadNames(const std::vector<std::string>& lines, std::size_t first, DropList& list,
                const std::string& dropDate) {
     for (std::size_t i = first; i < lines.size(); ++i) {
-        std::string_view token = Trim(lines[i]);
+        std::string_view token = TrimBlanks(lines[i]);
         if (token.empty() || token.front() == '#' || token.front() == ';') {
             continue;
         }
         for (const std::string_view scheme : {"http://", "https://"}) {
-            if (token.size() > scheme.size() && Lower(token.substr(0, scheme.size())) == scheme) {
+            if (token.size() > scheme.size() &&
+                LowerCase(token.substr(0, scheme.size())) == scheme) {
                 token.remove_prefix(scheme.size());
             }
         }
@@ -164,11 +148,11 @@ void ReadCsv(const std::vector<std::string>& lines, DropList& list) {
             ++list.skipped;
             continue;
         }
-        std::string text(Trim((*cells)[domainColumn]));
+        std::string text(TrimBlanks((*cells)[domainColumn]));
         // A drop-catcher may give the name without its TLD, the TLD in a column of its own.
         if (tldColumn >= 0 && static_cast<int>(cells->size()) > tldColumn &&
             text.find('.') == std::string::npos) {
-            const std::string_view tld = Trim((*cells)[tldColumn]);
+            const std::string_view tld = TrimBlanks((*cells)[tldColumn]);
             text += '.';
             text += tld.substr(tld.starts_with('.') ? 1 : 0);
         }
@@ -240,7 +224,7 @@ void ReadReleaseJson(std::string_view text, DropList& list) {
 }  // namespace
 
 std::optional<DropFormat> DropFormatFromName(std::string_view name) {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerCase(name);
     for (const auto& [text, format] : kFormatNames) {
         if (lower == text) {
             return format;
@@ -262,7 +246,7 @@ DropFormat RecogniseDropFormat(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    const std::string_view start = Trim(text.substr(0, 64));
+    const std::string_view start = TrimBlanks(text.substr(0, 64));
     if (start.starts_with('[') || start.starts_with('{')) {
         return DropFormat::Iis;
     }
@@ -342,14 +326,14 @@ DropList ParseDropList(std::string_view bytes, DropFormat format, std::string_vi
 }
 
 std::optional<std::string> NormaliseDropName(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.ends_with('.')) {
         text.remove_suffix(1);
     }
     if (text.empty() || text.size() > 253) {
         return std::nullopt;
     }
-    std::string name = Lower(text);
+    std::string name = LowerCase(text);
     std::size_t labelStart = 0;
     int labels = 0;
     for (std::size_t i = 0; i <= name.size(); ++i) {
@@ -374,7 +358,7 @@ std::optional<std::string> NormaliseDropName(std::string_view text) {
 }
 
 std::string NormaliseDropDate(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.size() >= 10 && IsDigits(text.substr(0, 4)) && (text[4] == '-' || text[4] == '/') &&
         IsDigits(text.substr(5, 2)) && text[7] == text[4] && IsDigits(text.substr(8, 2)) &&
         (text.size() == 10 || !std::isdigit(static_cast<unsigned char>(text[10])))) {

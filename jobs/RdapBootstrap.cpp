@@ -1,28 +1,9 @@
 #include "jobs/RdapBootstrap.h"
+#include "base/PlainText.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + 32);
-        }
-    }
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -73,7 +54,7 @@ bool RdapBootstrap::AddBootstrapJson(std::string_view json, std::string& error) 
         }
         for (const auto& label : service[0]) {
             if (label.is_string() && !label.get_ref<const std::string&>().empty()) {
-                servers_[Lower(label.get_ref<const std::string&>())] = WithSlash(chosen);
+                servers_[LowerCase(label.get_ref<const std::string&>())] = WithSlash(chosen);
             }
         }
     }
@@ -84,7 +65,7 @@ int RdapBootstrap::AddServers(std::string_view pairs) {
     int taken = 0;
     while (!pairs.empty()) {
         const auto end = pairs.find_first_of(",\n");
-        const std::string_view pair = Trim(pairs.substr(0, end));
+        const std::string_view pair = TrimBlanks(pairs.substr(0, end));
         pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
         if (pair.empty() || pair.front() == '#') {
             continue;
@@ -93,22 +74,22 @@ int RdapBootstrap::AddServers(std::string_view pairs) {
         if (eq == std::string_view::npos) {
             continue;
         }
-        std::string_view label = Trim(pair.substr(0, eq));
+        std::string_view label = TrimBlanks(pair.substr(0, eq));
         while (!label.empty() && label.front() == '.') {
             label.remove_prefix(1);
         }
-        const std::string_view url = Trim(pair.substr(eq + 1));
+        const std::string_view url = TrimBlanks(pair.substr(eq + 1));
         if (label.empty() || !(StartsWith(url, "https://") || StartsWith(url, "http://"))) {
             continue;
         }
-        servers_[Lower(label)] = WithSlash(url);
+        servers_[LowerCase(label)] = WithSlash(url);
         ++taken;
     }
     return taken;
 }
 
 std::string RdapBootstrap::ServerFor(std::string_view domain) const {
-    const std::string name = Lower(domain);
+    const std::string name = LowerCase(domain);
     std::string_view rest = name;
     // Longest match first: drop one label from the left at a time.
     while (!rest.empty()) {
@@ -126,5 +107,5 @@ std::string RdapBootstrap::ServerFor(std::string_view domain) const {
 
 std::string RdapBootstrap::DomainUrl(std::string_view domain) const {
     const std::string base = ServerFor(domain);
-    return base.empty() ? std::string() : base + "domain/" + Lower(domain);
+    return base.empty() ? std::string() : base + "domain/" + LowerCase(domain);
 }

@@ -1,21 +1,11 @@
 #include "jobs/ServicesConfig.h"
+#include "base/PlainText.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ServicesConfig ParseServicesIni(std::string_view text) {
     ServicesConfig config;
@@ -47,7 +37,7 @@ ServicesConfig ParseServicesIni(std::string_view text) {
     bool inServices = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
+        std::string_view line = TrimBlanks(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line[0] == ';' || line[0] == '#') {
             continue;
@@ -60,8 +50,8 @@ ServicesConfig ParseServicesIni(std::string_view text) {
         if (!inServices || eq == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = Trim(line.substr(0, eq));
-        const std::string_view value = Trim(line.substr(eq + 1));
+        const std::string_view name = TrimBlanks(line.substr(0, eq));
+        const std::string_view value = TrimBlanks(line.substr(eq + 1));
         for (const Key& key : keys) {
             if (key.name == name) {
                 config.*key.field = std::string(value);
