@@ -421,18 +421,18 @@ bool CVexmoorDoc::JobLaunch(const std::shared_ptr<BatchState>& batch, JobType ty
 
 // ---------------------------------------------------------------- start operations
 
-void CVexmoorDoc::StartFindDomains(std::unique_ptr<StJob> request) {
+void CVexmoorDoc::StartFindDomains(std::unique_ptr<StHarvestJob> request) {
     if (!m_pDomainDB || !request || IsBusy()) {
         return;  // a search is refused while any batch runs
     }
     g_bStop = 0;
     JoinOrBeginBatch();
-    const StJob& r = *request;
+    const StHarvestJob& r = *request;
     const bool pageFilter = !r.strPageIncluding.empty() || !r.strPageExcluding.empty();
     const int pageCount = r.nPages + 1;
 
     auto copyRequest = [&r] {
-        auto job = std::make_unique<StJob>();
+        auto job = std::make_unique<StHarvestJob>();
         job->nPages = r.nPages;
         job->strStartAddress = r.strStartAddress;
         job->strKeyword = r.strKeyword;

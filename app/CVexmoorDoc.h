@@ -136,7 +136,7 @@ class CVexmoorDoc {
     int LiveJobs() const;
 
     // ---- start operations
-    void StartFindDomains(std::unique_ptr<StJob> request);
+    void StartFindDomains(std::unique_ptr<StHarvestJob> request);
     void StartSiteImport(std::unique_ptr<StListingRequest> request);
     int ImportTextFile(const std::string& path);
     // Queues the commands of a drop list or a zone diff and flushes them at once (one
@@ -163,17 +163,17 @@ class CVexmoorDoc {
     void StartFilter(std::unique_ptr<StFilter> filter);
     // EXECUTE of the link-popularity page for a scope: the coordinator (job 6), which starts
     // the measuring threads (job 7). `selected` are the rows selected in the evaluation grid.
-    void StartPopularity(std::unique_ptr<StJob> record, PopularityScope scope,
+    void StartPopularity(std::unique_ptr<StPopularityJob> record, PopularityScope scope,
                          const std::vector<std::string>& selected = {});
     // Deletes the rows of Temp whose Total is below n.
     void DeleteBelowTotal(int n);
     // The decision both front ends make before StartPopularity: with no engine chosen nothing
     // is measured, so the rows below the threshold (when asked) are deleted at once, and the
     // run goes on only for a backorder check.
-    PopularityPlan PlanPopularity(const StJob& record);
-    void StartRegistrarCheck(std::unique_ptr<StJob> record);  // job 5
-    void StartBackorderCheck(std::unique_ptr<StJob> record);  // job 6, marking only
-    void StartMonitoring();                                   // command 32785, job 10
+    PopularityPlan PlanPopularity(const StPopularityJob& record);
+    void StartRegistrarCheck(std::unique_ptr<StPopularityJob> record);  // job 5
+    void StartBackorderCheck(std::unique_ptr<StPopularityJob> record);  // job 6, marking only
+    void StartMonitoring();                                             // command 32785, job 10
     // The grids' Update command: the selected rows of `table` on all ten engines (job 9).
     void StartUpdate(const std::string& table, const std::vector<std::string>& selected);
     // Check registry: the DNS screen and RDAP over the request's domains, in parallel threads

@@ -12,7 +12,7 @@ const std::string kAllEngines = std::string(kEngineList) + ",";
 
 }  // namespace
 
-void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
+void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StPopularityJob> record) {
     if (!m_pDomainDB) {
         return;
     }
@@ -26,7 +26,7 @@ void CVexmoorDoc::StartRegistrarCheck(std::unique_ptr<StJob> record) {
         return;
     }
     if (!record) {
-        record = std::make_unique<StJob>();
+        record = std::make_unique<StPopularityJob>();
     }
     record->bRegCheckOnly = 1;
     std::vector<JobRecord::Data> records;
@@ -61,7 +61,7 @@ void CVexmoorDoc::StartUpdate(const std::string& table, const std::vector<std::s
     if (!m_pDomainDB || (table != "Temp" && table != "Main")) {
         return;
     }
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     for (const std::string& domain : selected) {
         if (domain.empty()) {
             continue;
@@ -72,10 +72,9 @@ void CVexmoorDoc::StartUpdate(const std::string& table, const std::vector<std::s
     if (record->pStrURLs.empty()) {
         return;
     }
-    record->nURLs = static_cast<int>(record->pStrURLs.size());
     g_bStop = 0;
     JoinOrBeginBatch();
-    AddProgressTotal(record->nURLs);
+    AddProgressTotal(static_cast<int>(record->pStrURLs.size()));
     AddJobs(1);
     LaunchJob(JobType::Update, JobRecord(std::move(record)));
 }

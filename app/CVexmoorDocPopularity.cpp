@@ -7,13 +7,12 @@
 #include "db/CellText.h"
 #include "jobs/BackorderClient.h"
 
-void CVexmoorDoc::StartPopularity(std::unique_ptr<StJob> record, PopularityScope scope,
+void CVexmoorDoc::StartPopularity(std::unique_ptr<StPopularityJob> record, PopularityScope scope,
                                   const std::vector<std::string>& selected) {
     if (!m_pDomainDB || !record) {
         return;
     }
     g_bStop = 0;
-    record->nEngines = static_cast<int>(record->pStrEngines.size());
     if (scope == PopularityScope::Selected && selected.empty()) {
         return;
     }
@@ -60,7 +59,7 @@ void CVexmoorDoc::DeleteBelowTotal(int n) {
     RefreshViews();
 }
 
-PopularityPlan CVexmoorDoc::PlanPopularity(const StJob& record) {
+PopularityPlan CVexmoorDoc::PlanPopularity(const StPopularityJob& record) {
     if (!record.pStrEngines.empty()) {
         return PopularityPlan::Start;
     }
@@ -71,7 +70,7 @@ PopularityPlan CVexmoorDoc::PlanPopularity(const StJob& record) {
     return record.bSnapNames != 0 ? PopularityPlan::Start : PopularityPlan::Nothing;
 }
 
-void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StJob> record) {
+void CVexmoorDoc::StartBackorderCheck(std::unique_ptr<StPopularityJob> record) {
     if (!m_pDomainDB || !record) {
         return;
     }

@@ -69,7 +69,7 @@ void BM_Crawl10000SubJobs(benchmark::State& state) {
     for (auto _ : state) {
         g_web->requests = 0;
         const auto start = std::chrono::steady_clock::now();
-        auto request = std::make_unique<StJob>();
+        auto request = std::make_unique<StHarvestJob>();
         request->strStartAddress = "www.hub.test";
         request->nPages = 1;  // the start page and the hosts it links
         g_doc->StartFindDomains(std::move(request));

@@ -74,9 +74,8 @@ using bench::Seconds;
 
 void BM_PopularityJob(benchmark::State& state) {
     for (auto _ : state) {
-        auto record = std::make_unique<StJob>();
+        auto record = std::make_unique<StPopularityJob>();
         record->pStrEngines.assign(std::begin(kMeasuredEngines), std::end(kMeasuredEngines));
-        record->nEngines = kEngines;
         const auto start = std::chrono::steady_clock::now();
         g_doc->StartPopularity(std::move(record), PopularityScope::All);
         while (g_doc->IsBusy() || g_doc->LiveJobs() > 0) {

@@ -18,7 +18,8 @@
 #include "db/CellText.h"
 #include "db/DbResult.h"
 #include "db/GridValues.h"
-#include "jobs/StJob.h"
+#include "jobs/StHarvestJob.h"
+#include "jobs/StListingRequest.h"
 
 namespace {
 
@@ -115,11 +116,10 @@ int RunFind(CliSession& session, const CliArgs& args) {
         return session.Usage(*message);
     }
 
-    auto request = std::make_unique<StJob>();
+    auto request = std::make_unique<StHarvestJob>();
     if (!crawl) {
         request->pStrEngines = CheckedNames(kSearchEngines, checked);
     }
-    request->nEngines = static_cast<int>(request->pStrEngines.size());
     request->nPages = pages - 1;
     request->strStartAddress = crawl ? address : std::string("www.");
     request->strKeyword = keyword;

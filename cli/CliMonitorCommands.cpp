@@ -11,7 +11,7 @@
 #include "cli/CliSession.h"
 #include "db/CellText.h"
 #include "db/DbResult.h"
-#include "jobs/StJob.h"
+#include "jobs/StPopularityJob.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ int RunRegcheck(CliSession& session, const CliArgs& args) {
     if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
-    return RunBatch(session,
-                    [](CVexmoorDoc& doc) { doc.StartRegistrarCheck(std::make_unique<StJob>()); });
+    return RunBatch(session, [](CVexmoorDoc& doc) {
+        doc.StartRegistrarCheck(std::make_unique<StPopularityJob>());
+    });
 }
 
 int RunUpdate(CliSession& session, const CliArgs& args) {

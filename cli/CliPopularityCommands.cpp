@@ -11,7 +11,7 @@
 
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
-#include "jobs/StJob.h"
+#include "jobs/StPopularityJob.h"
 
 namespace {
 
@@ -75,9 +75,8 @@ int RunPopularity(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     record->pStrEngines = std::move(engines);
-    record->nEngines = static_cast<int>(record->pStrEngines.size());
     record->bDeleteLess = deleteBelow ? 1 : 0;
     record->nDeleteLess = deleteBelow ? threshold : 1;
     record->bSnapNames = backorder ? 1 : 0;
@@ -95,7 +94,7 @@ int RunBackorderCheckCommand(CliSession& session, const CliArgs& args) {
     if (const int rc = RefusePositional(session, args); rc != kExitOk) {
         return rc;
     }
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     record->bSnapCheckOnly = 1;
     return RunBatch(session,
                     [&record](CVexmoorDoc& doc) { doc.StartBackorderCheck(std::move(record)); });

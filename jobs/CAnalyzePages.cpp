@@ -6,7 +6,7 @@
 #include "db/QueueCommand.h"
 
 void CAnalyzePages::DoJob() {
-    const StJob& job = Job();
+    const StHarvestJob& job = Job();
     m_nAddresses =
         static_cast<int>(std::count(job.strAddresses.begin(), job.strAddresses.end(), ','));
     const std::string_view including = job.strPageIncluding;

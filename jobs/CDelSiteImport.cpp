@@ -3,6 +3,7 @@
 #include "base/TextFind.h"
 #include "base/UrlEncoding.h"
 #include "jobs/ListingParser.h"
+#include "jobs/StListingRequest.h"
 
 const std::string CDelSiteImport::kAgent =
     "Mozilla/4.0 (compatible;\tMSIE 6.0b; Windows NT 5.0; .NET\tCLR\t1.0.2914)";

@@ -57,7 +57,7 @@ class CJobThread {
     // Counts the outcome of a request made without FetchPage in the batch's failures.
     void NoteRequest(std::string_view url, const PageResult& page) const;
 
-    StJob& Job() { return *std::get<std::unique_ptr<StJob>>(m_pJob.data); }
+    StHarvestJob& Job() { return *std::get<std::unique_ptr<StHarvestJob>>(m_pJob.data); }
     template <typename T>
     T* Record() {
         auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob.data);

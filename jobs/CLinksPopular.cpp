@@ -24,7 +24,7 @@ const StEngine* FindEngine(const std::vector<StEngine>& table, std::string_view 
 }  // namespace
 
 void CLinksPopular::DoJob() {
-    StJob* job = Record<StJob>();
+    StPopularityJob* job = Record<StPopularityJob>();
     if (job == nullptr) {
         return;
     }

@@ -1,15 +1,11 @@
 #include "jobs/CLinksUpdate.h"
 
-#include <algorithm>
-
 bool CLinksUpdate::NextDomain(std::string& entry, std::string& engines) {
-    const StJob* record = Record<StJob>();
+    const StPopularityJob* record = Record<StPopularityJob>();
     if (record == nullptr) {
         return false;
     }
-    const std::size_t count =
-        std::min(static_cast<std::size_t>(std::max(record->nURLs, 0)), record->pStrURLs.size());
-    if (m_nNext >= count) {
+    if (m_nNext >= record->pStrURLs.size()) {
         return false;
     }
     entry = record->pStrURLs[m_nNext];

@@ -6,7 +6,7 @@
 #include "jobs/BackorderClient.h"
 
 void CRegSnapNames::DoJob() {
-    const StJob* job = Record<StJob>();
+    const StPopularityJob* job = Record<StPopularityJob>();
     if (job == nullptr) {
         return;
     }
@@ -42,9 +42,8 @@ void CRegSnapNames::DoJob() {
     const int threads =
         static_cast<int>(std::min<std::size_t>(domains, std::max(1, m_pDoc->Threads())));
     for (int i = 0; i < threads; ++i) {
-        auto record = std::make_unique<StJob>();
+        auto record = std::make_unique<StPopularityJob>();
         record->pStrEngines = job->pStrEngines;
-        record->nEngines = engines;
         record->bDeleteLess = job->bDeleteLess;
         record->nDeleteLess = job->nDeleteLess;
         record->bSnapNames = job->bSnapNames;

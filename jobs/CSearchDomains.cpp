@@ -8,7 +8,7 @@ void CSearchDomains::DoJob() {
     if (Stopped()) {
         return;
     }
-    const StJob& job = Job();
+    const StHarvestJob& job = Job();
     int directory = 0;
     int xstart = 0;
     int xstep = 0;

@@ -7,7 +7,7 @@ void CSearchDomains2::DoJob() {
     if (Stopped()) {
         return;
     }
-    const StJob& job = Job();
+    const StHarvestJob& job = Job();
     const std::string base = "http://" + job.strStartAddress;
     std::string_view ownDomain = job.strStartAddress;
     if (text::StartsWith(ownDomain, "www.")) {
@@ -33,7 +33,7 @@ void CSearchDomains2::DoJob() {
                     if (!m_pBatch->ClaimHost(host)) {
                         continue;  // crawled once in this batch already
                     }
-                    auto crawl = std::make_unique<StJob>();
+                    auto crawl = std::make_unique<StHarvestJob>();
                     crawl->nPages = job.nPages - 1;
                     crawl->strStartAddress = host;
                     crawl->strKeyword = job.strKeyword;

@@ -30,15 +30,15 @@ constexpr JobKind Row(JobType type, const char* name) {
 using enum JobType;
 
 constexpr std::array kCatalogue = {
-    Row<CSearchDomains, StJob>(SearchEngine, "CSearchDomains"),
-    Row<CSearchDomains2, StJob>(Crawl, "CSearchDomains2"),
-    Row<CAnalyzePages, StJob>(PageTest, "CAnalyzePages"),
+    Row<CSearchDomains, StHarvestJob>(SearchEngine, "CSearchDomains"),
+    Row<CSearchDomains2, StHarvestJob>(Crawl, "CSearchDomains2"),
+    Row<CAnalyzePages, StHarvestJob>(PageTest, "CAnalyzePages"),
     Row<CFilterLinks, StFilter>(Filter, "CFilterLinks"),
-    Row<CLinksRegAvail, StJob>(RegistrarCheck, "CLinksRegAvail"),
-    Row<CRegSnapNames, StJob>(Popularity, "CRegSnapNames"),
-    Row<CLinksPopular, StJob>(LinkCount, "CLinksPopular"),
+    Row<CLinksRegAvail, StPopularityJob>(RegistrarCheck, "CLinksRegAvail"),
+    Row<CRegSnapNames, StPopularityJob>(Popularity, "CRegSnapNames"),
+    Row<CLinksPopular, StPopularityJob>(LinkCount, "CLinksPopular"),
     Row<CDelSiteImport, StListingRequest>(ListingImport, "CDelSiteImport"),
-    Row<CLinksUpdate, StJob>(Update, "CLinksUpdate"),
+    Row<CLinksUpdate, StPopularityJob>(Update, "CLinksUpdate"),
     Row<CLinksMonitor, void>(Monitor, "CLinksMonitor"),
     Row<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
 };

@@ -13,14 +13,17 @@
 #include "db/StFilter.h"
 #include "db/WorkList.h"
 #include "jobs/HostFailures.h"
-#include "jobs/StJob.h"
+#include "jobs/StHarvestJob.h"
+#include "jobs/StListingRequest.h"
+#include "jobs/StPopularityJob.h"
 #include "jobs/StRegistryCheck.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
 // (job 4) or the listing request (job 8); and, for the threads of one start that share their
 // domains, that start's work list.
 struct JobRecord {
-    using Data = std::variant<std::monostate, std::unique_ptr<StJob>, std::unique_ptr<StFilter>,
+    using Data = std::variant<std::monostate, std::unique_ptr<StHarvestJob>,
+                              std::unique_ptr<StPopularityJob>, std::unique_ptr<StFilter>,
                               std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>>;
 
     JobRecord() = default;

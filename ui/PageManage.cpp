@@ -10,7 +10,7 @@
 
 #include "app/CVexmoorDoc.h"
 #include "db/CDomainDatabase.h"
-#include "jobs/StJob.h"
+#include "jobs/StPopularityJob.h"
 #include "ui/BusyCursor.h"
 #include "ui/DomainGrid.h"
 #include "ui/MainWindow.h"
@@ -56,7 +56,7 @@ PageManage::PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
 }
 
 void PageManage::OnRegistrationCheck() {
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     record->bRegCheckOnly = 1;
     m_doc.StartRegistrarCheck(std::move(record));
 }
@@ -73,7 +73,7 @@ void PageManage::OnCheckRegistry() {
 }
 
 void PageManage::OnBackorderCheck() {
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     record->bSnapCheckOnly = 1;
     m_doc.StartBackorderCheck(std::move(record));
 }

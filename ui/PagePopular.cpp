@@ -106,19 +106,18 @@ PopularityScope PagePopular::Scope() const {
     return static_cast<PopularityScope>(m_pScope->checkedId());
 }
 
-std::unique_ptr<StJob> PagePopular::ReadRecord() {
+std::unique_ptr<StPopularityJob> PagePopular::ReadRecord() {
     const std::optional<int> threshold =
         ReadIntegerField(m_pThreshold, kMinThreshold, kMaxThreshold);
     if (!threshold) {
         return nullptr;
     }
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     for (std::size_t i = 0; i < kEngineBoxes.size(); ++i) {
         if (m_engines[i]->isChecked()) {
             record->pStrEngines.emplace_back(kEngineBoxes[i].engine);
         }
     }
-    record->nEngines = static_cast<int>(record->pStrEngines.size());
     record->bDeleteLess = m_pDeleteLess->isChecked() ? 1 : 0;
     record->nDeleteLess = *threshold;
     record->bSnapNames = m_pBackorder->isChecked() ? 1 : 0;
@@ -127,7 +126,7 @@ std::unique_ptr<StJob> PagePopular::ReadRecord() {
 }
 
 void PagePopular::Execute() {
-    std::unique_ptr<StJob> record = ReadRecord();
+    std::unique_ptr<StPopularityJob> record = ReadRecord();
     if (!record) {
         return;
     }

@@ -11,7 +11,7 @@
 
 #include "app/CVexmoorDoc.h"
 #include "db/ColumnCatalogue.h"
-#include "jobs/StJob.h"
+#include "jobs/StPopularityJob.h"
 
 class MainWindow;
 class QButtonGroup;
@@ -50,7 +50,7 @@ class PagePopular : public QWidget {
     PopularityScope Scope() const;
     // The job record of the page as it stands; nothing (after the message) when the
     // threshold is not a number from 1 to 2000000000.
-    std::unique_ptr<StJob> ReadRecord();
+    std::unique_ptr<StPopularityJob> ReadRecord();
 
     void Execute();
 

@@ -282,7 +282,7 @@ bool PageSearch::ValidateValues() {
     return true;
 }
 
-std::unique_ptr<StJob> PageSearch::BuildSearchRequest() {
+std::unique_ptr<StHarvestJob> PageSearch::BuildSearchRequest() {
     if (!ValidateValues()) {
         return nullptr;
     }
@@ -292,14 +292,13 @@ std::unique_ptr<StJob> PageSearch::BuildSearchRequest() {
                          QMessageBox::Ok, QMessageBox::Warning);
         return nullptr;
     }
-    auto request = std::make_unique<StJob>();
+    auto request = std::make_unique<StHarvestJob>();
     for (std::size_t i = 0; i < m_engines.size(); ++i) {
         if (m_engines[i]->isChecked()) {
             request->pStrEngines.emplace_back(kEngines[i].name);
         }
     }
-    request->nEngines = static_cast<int>(request->pStrEngines.size());
-    if (!hasAddress && request->nEngines == 0) {
+    if (!hasAddress && request->EngineCount() == 0) {
         return nullptr;  // a keyword with no engine to ask: nothing to do
     }
     request->nPages = m_pPages->text().trimmed().toInt() - 1;

@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "db/ColumnCatalogue.h"
-#include "jobs/StJob.h"
+#include "jobs/StHarvestJob.h"
+#include "jobs/StListingRequest.h"
 
 class CVexmoorDoc;
 class QButtonGroup;
@@ -41,7 +42,7 @@ class PageSearch : public QWidget {
 
     // The request "Find Now!" hands over; null when a value fails its check (the message has
     // been shown) or when there is nothing to search.
-    std::unique_ptr<StJob> BuildSearchRequest();
+    std::unique_ptr<StHarvestJob> BuildSearchRequest();
     // The request "Download" hands over; null when a value fails its check.
     std::unique_ptr<StListingRequest> BuildListingRequest();
 

@@ -438,18 +438,16 @@ class BackorderJobs : public JobsFixture {
     }
 
     void CheckOnly(std::vector<std::string> engines = {}) {
-        auto record = std::make_unique<StJob>();
+        auto record = std::make_unique<StPopularityJob>();
         record->pStrEngines = std::move(engines);
-        record->nEngines = static_cast<int>(record->pStrEngines.size());
         doc->StartBackorderCheck(std::move(record));
         ASSERT_TRUE(WaitIdle());
         doc->Handle1124();
     }
 
     void CheckAndMeasure(std::vector<std::string> engines) {
-        auto record = std::make_unique<StJob>();
+        auto record = std::make_unique<StPopularityJob>();
         record->pStrEngines = std::move(engines);
-        record->nEngines = static_cast<int>(record->pStrEngines.size());
         record->bSnapNames = 1;
         doc->StartPopularity(std::move(record), PopularityScope::All);
         ASSERT_TRUE(WaitIdle());

@@ -41,7 +41,7 @@ TEST_F(BatchCounters, LaunchingAnUnknownJobTypeTakesItsCountBack) {
     EXPECT_EQ(doc->LiveJobs(), 0);
     // So does a record that does not fit its type.
     doc->AddJobs(1);
-    doc->LaunchJob(JobType::ListingImport, JobRecord(std::make_unique<StJob>()));
+    doc->LaunchJob(JobType::ListingImport, JobRecord(std::make_unique<StHarvestJob>()));
     EXPECT_FALSE(doc->IsBusy());
     const std::string log = ReadFile(g_strInstallPath + "/log.dat");
     EXPECT_NE(log.find("Unknown job type:"), std::string::npos) << log;

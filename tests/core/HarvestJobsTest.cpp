@@ -16,19 +16,18 @@
 
 namespace {
 
-std::unique_ptr<StJob> KeywordRequest(const std::string& keyword, std::vector<std::string> engines,
-                                      int pageCount) {
-    auto request = std::make_unique<StJob>();
+std::unique_ptr<StHarvestJob> KeywordRequest(const std::string& keyword,
+                                             std::vector<std::string> engines, int pageCount) {
+    auto request = std::make_unique<StHarvestJob>();
     request->strStartAddress = "www.";
     request->strKeyword = keyword;
     request->pStrEngines = std::move(engines);
-    request->nEngines = static_cast<int>(request->pStrEngines.size());
     request->nPages = pageCount - 1;
     return request;
 }
 
-std::unique_ptr<StJob> CrawlRequest(const std::string& address, int pageCount) {
-    auto request = std::make_unique<StJob>();
+std::unique_ptr<StHarvestJob> CrawlRequest(const std::string& address, int pageCount) {
+    auto request = std::make_unique<StHarvestJob>();
     request->strStartAddress = address;
     request->nPages = pageCount - 1;
     return request;

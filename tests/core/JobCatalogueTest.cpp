@@ -29,12 +29,12 @@ TEST(JobCatalogue, ARecordFitsOnlyTheKindThatReadsIt) {
     const JobKind& listing = *FindJobKind(JobType::ListingImport);
     const JobKind& monitor = *FindJobKind(JobType::Monitor);
 
-    EXPECT_TRUE(RecordFits(crawl, JobRecord(std::make_unique<StJob>())));
+    EXPECT_TRUE(RecordFits(crawl, JobRecord(std::make_unique<StHarvestJob>())));
     EXPECT_FALSE(RecordFits(crawl, JobRecord()));
-    EXPECT_FALSE(RecordFits(crawl, JobRecord(std::unique_ptr<StJob>())));  // null
+    EXPECT_FALSE(RecordFits(crawl, JobRecord(std::unique_ptr<StHarvestJob>())));  // null
     EXPECT_FALSE(RecordFits(crawl, JobRecord(std::make_unique<StFilter>())));
     EXPECT_TRUE(RecordFits(filter, JobRecord(std::make_unique<StFilter>())));
     EXPECT_TRUE(RecordFits(listing, JobRecord(std::make_unique<StListingRequest>())));
-    EXPECT_FALSE(RecordFits(listing, JobRecord(std::make_unique<StJob>())));
+    EXPECT_FALSE(RecordFits(listing, JobRecord(std::make_unique<StHarvestJob>())));
     EXPECT_TRUE(RecordFits(monitor, JobRecord()));
 }

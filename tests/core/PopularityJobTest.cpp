@@ -21,10 +21,9 @@ std::string CountPage(const std::string& text) {
     return "<html><head><title>links</title></head><body>\n<p>" + text + "</p>\n</body></html>\n";
 }
 
-std::unique_ptr<StJob> Popularity(std::vector<std::string> engines, int deleteBelow = 0) {
-    auto record = std::make_unique<StJob>();
+std::unique_ptr<StPopularityJob> Popularity(std::vector<std::string> engines, int deleteBelow = 0) {
+    auto record = std::make_unique<StPopularityJob>();
     record->pStrEngines = std::move(engines);
-    record->nEngines = static_cast<int>(record->pStrEngines.size());
     record->bDeleteLess = deleteBelow > 0 ? 1 : 0;
     record->nDeleteLess = deleteBelow > 0 ? deleteBelow : 1;
     return record;
@@ -77,7 +76,8 @@ class PopularityJobs : public JobsFixture {
     }
 
     // Runs a start to its end and writes what it queued.
-    void Run(std::unique_ptr<StJob> record, PopularityScope scope = PopularityScope::All) {
+    void Run(std::unique_ptr<StPopularityJob> record,
+             PopularityScope scope = PopularityScope::All) {
         doc->StartPopularity(std::move(record), scope);
         ASSERT_TRUE(WaitIdle());
         doc->Handle1124();

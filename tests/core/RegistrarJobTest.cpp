@@ -67,7 +67,7 @@ class RegistrarJob : public JobsFixture {
 
 TEST_F(RegistrarJob, MarksEveryDomainByTheMarkerInItsPage) {
     // An empty Temp starts nothing.
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     EXPECT_FALSE(doc->IsBusy());
 
     Sql("INSERT INTO [Temp] (URL) VALUES('www.name.com'), ('plain.co.uk'), ('www.taken.com'), "
@@ -78,7 +78,7 @@ TEST_F(RegistrarJob, MarksEveryDomainByTheMarkerInItsPage) {
     Page("registrar.test", path + "taken&&TLD=com", "<html><body>taken.com is taken</body></html>");
     Page("registrar.test", path + "o%27brien&&TLD=com", OfferPage("o'brien.com"));
 
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     ASSERT_TRUE(WaitIdle());
     std::vector<std::string> asked = Requests();
     std::sort(asked.begin(), asked.end());
@@ -95,7 +95,7 @@ TEST_F(RegistrarJob, MarksEveryDomainByTheMarkerInItsPage) {
 TEST_F(RegistrarJob, UnreachableRegistrarLeavesEveryDomainUnmarked) {
     UseOwnRegistrar("http://127.0.0.1:" + std::to_string(ClosedPort()));
     Sql("INSERT INTO [Temp] (URL) VALUES('a.com'), ('b.com')");
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Marks(), (std::vector<std::string>{"a.com:-1", "b.com:-1"}));
     EXPECT_EQ(HighestPercent(), 2 * 100 / 3);
@@ -108,7 +108,7 @@ TEST_F(RegistrarJob, ReadErrorIsLoggedAndThePartialPageStillSearched) {
         RawReplyServer::Ending::kReset);
     UseOwnRegistrar(broken.Url("/"));
     Sql("INSERT INTO [Temp] (URL) VALUES('www.cut.com')");
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Marks(), std::vector<std::string>{"www.cut.com:1"});
     EXPECT_NE(ReadFile(dir.file("log.dat"))
@@ -128,7 +128,7 @@ TEST_F(RegistrarJob, StopIsReadBeforeEachDomain) {
     registrar.Start();
     UseOwnRegistrar(registrar.Url("/"));
     Sql("INSERT INTO [Temp] (URL) VALUES('a.com'), ('b.com'), ('c.com'), ('d.com')");
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(asked.load(), 1);
 }
@@ -148,7 +148,7 @@ TEST_F(RegistrarJob, SilentRegistrarIsCutByTheTimeOutAndEachStartKeepsItsList) {
     UseOwnRegistrar(registrar.Url("/"));
     Sql("INSERT INTO [Temp] (URL) VALUES('silent.com'), ('next.com')");
 
-    doc->StartRegistrarCheck(std::make_unique<StJob>());
+    doc->StartRegistrarCheck(std::make_unique<StPopularityJob>());
     // Another start fills the manager's list anew while the first domain waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     doc->DomainDB()->LoadFilterLinks("Temp", " WHERE 0");

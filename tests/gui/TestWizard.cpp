@@ -273,10 +273,10 @@ void TestWizard::keywordSearchNamesTheCheckedEnginesInOrder() {
     Type("pageIncluding", QStringLiteral("expired"));
     Type("pageExcluding", QStringLiteral("parked"));
 
-    std::unique_ptr<StJob> request = Search()->BuildSearchRequest();
+    std::unique_ptr<StHarvestJob> request = Search()->BuildSearchRequest();
     QVERIFY(request != nullptr);
     QCOMPARE(request->pStrEngines, (std::vector<std::string>{"MSN", "AllTheWeb", "Yahoo"}));
-    QCOMPARE(request->nEngines, 3);
+    QCOMPARE(request->EngineCount(), 3);
     QCOMPARE(request->nPages, 0);
     QCOMPARE(request->strStartAddress, std::string("www."));
     QCOMPARE(request->strKeyword, std::string("old shops"));
@@ -295,7 +295,7 @@ void TestWizard::keywordSearchNamesTheCheckedEnginesInOrder() {
     QCOMPARE(request->pStrEngines,
              (std::vector<std::string>{"MSN", "Google", "AOL", "Altavista", "Hotbot", "AllTheWeb",
                                        "Alexa", "Yahoo", "DMOZ"}));
-    QCOMPARE(request->nEngines, 9);
+    QCOMPARE(request->EngineCount(), 9);
     QCOMPARE(request->nPages, 3);
 }
 
@@ -310,7 +310,7 @@ void TestWizard::addressCrawlStartsABatch() {
 
     Type("startAddress", start);
     Type("keyword", QStringLiteral("ignored"));
-    std::unique_ptr<StJob> request = Search()->BuildSearchRequest();
+    std::unique_ptr<StHarvestJob> request = Search()->BuildSearchRequest();
     QVERIFY(request != nullptr);
     QCOMPARE(request->strStartAddress, start.toStdString());
 

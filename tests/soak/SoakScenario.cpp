@@ -15,6 +15,8 @@
 #include "app/Settings.h"
 #include "db/FilterRules.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/StHarvestJob.h"
+#include "jobs/StPopularityJob.h"
 
 namespace {
 
@@ -511,11 +513,10 @@ void SoakScenario::Probe() {
     const std::string keyword = std::string(SoakPages::kProbePrefix) + std::to_string(probes_);
     const bool busy = doc_->IsBusy();
     const std::size_t before = frontEnd_.Posts1124();
-    auto request = std::make_unique<StJob>();
+    auto request = std::make_unique<StHarvestJob>();
     request->strStartAddress = "www.";
     request->strKeyword = keyword;
     request->pStrEngines = {"MSN"};
-    request->nEngines = 1;
     doc_->StartFindDomains(std::move(request));
     // Refused only when the batch was running all along; a batch that ended in between (it
     // posted its 1124 meanwhile) lets the search start, as it should.
@@ -532,11 +533,10 @@ void SoakScenario::StartSearch(bool forcePageFilter) {
     std::vector<std::string> engines(kSearchEngines.begin(), kSearchEngines.end());
     std::shuffle(engines.begin(), engines.end(), rng_);
     engines.resize(static_cast<std::size_t>(Pick(2, 3)));
-    auto request = std::make_unique<StJob>();
+    auto request = std::make_unique<StHarvestJob>();
     request->strStartAddress = "www.";
     request->strKeyword = "old parts " + std::to_string(Pick(1, 99));
     request->pStrEngines = engines;
-    request->nEngines = static_cast<int>(engines.size());
     request->nPages = Pick(0, 3);
     if (forcePageFilter || Chance(40)) {
         if (Chance(60) || forcePageFilter) {
@@ -549,7 +549,7 @@ void SoakScenario::StartSearch(bool forcePageFilter) {
 }
 
 void SoakScenario::StartCrawl() {
-    auto request = std::make_unique<StJob>();
+    auto request = std::make_unique<StHarvestJob>();
     std::mt19937 hostRng(static_cast<std::uint32_t>(Pick(0, 1 << 30)));
     request->strStartAddress = pages_.Candidate(hostRng);
     if (request->strStartAddress.size() <= 4) {
@@ -602,9 +602,8 @@ void SoakScenario::StartPopularity(bool joining) {
     }
     std::shuffle(names.begin(), names.end(), rng_);
     names.resize(static_cast<std::size_t>(Pick(2, 4)));
-    auto record = std::make_unique<StJob>();
+    auto record = std::make_unique<StPopularityJob>();
     record->pStrEngines = names;
-    record->nEngines = static_cast<int>(names.size());
     const bool deleteLess = Chance(25);
     record->bDeleteLess = deleteLess ? 1 : 0;
     record->nDeleteLess = deleteLess ? Pick(1, 500) : 1;
