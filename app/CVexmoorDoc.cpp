@@ -8,6 +8,7 @@
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "base/Log.h"
+#include "db/SignalsStore.h"
 #include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
 #include "jobs/JobCatalogue.h"
@@ -80,7 +81,23 @@ CVexmoorDoc::~CVexmoorDoc() {
 void CVexmoorDoc::EnsureManager() {
     if (!m_pDomainDB) {
         m_pDomainDB = std::make_unique<CDomainDatabase>(&m_events, 100000);
+        ReloadSignals();
     }
+}
+
+void CVexmoorDoc::ReloadSignals() {
+    if (!m_pDomainDB) {
+        return;
+    }
+    // The store of the install folder, shared by every database; a folder not made yet is an
+    // empty store, and one that cannot be read leaves the signal columns empty.
+    auto store = std::make_shared<SignalsStore>(SignalsStore::FolderIn(g_strInstallPath));
+    std::string error;
+    if (!store->Open(error)) {
+        WriteLog("Signals store not read:", LOG_NO_VALUE, error);
+        store.reset();
+    }
+    m_pDomainDB->SetSignalsStore(std::move(store));
 }
 
 void CVexmoorDoc::PrepareBackorder() {

@@ -184,6 +184,10 @@ class CVexmoorDoc {
     // GET). 0 updated, 1 unchanged, -1 failed; `message` says which.
     int RefreshRdapBootstrap(std::string& message);
 
+    // Opens the install folder's signals store again and hands it to the database manager
+    // (after an import of a new list).
+    void ReloadSignals();
+
     // ---- the job side (JobContext forwards here)
     void JobAddJobs(const BatchState& batch, int n);
     void JobFinished(const BatchState& batch, int n);

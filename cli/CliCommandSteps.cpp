@@ -10,7 +10,25 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "db/CellText.h"
+#include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
+
+std::optional<std::string> CheckColumnList(std::string_view list,
+                                           std::vector<const ColumnInfo*>& columns) {
+    while (true) {
+        const auto comma = list.find(',');
+        const std::string_view name = TrimBlanks(list.substr(0, comma));
+        const ColumnInfo* column = FindColumn(name);
+        if (column == nullptr) {
+            return "unknown column '" + std::string(name) + "'";
+        }
+        columns.push_back(column);
+        if (comma == std::string_view::npos) {
+            return std::nullopt;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
 
 std::optional<std::string> CheckNameList(std::string_view list,
                                          std::span<const std::string_view> names,

@@ -16,6 +16,7 @@
 #include "cli/CliArgs.h"
 
 class CliSession;
+struct ColumnInfo;
 class CVexmoorDoc;
 
 // ---------------------------------------------------------------- text
@@ -34,6 +35,10 @@ std::optional<std::string> CheckNameList(std::string_view list,
                                          std::span<const std::string_view> names,
                                          std::span<bool> checked, std::string_view what,
                                          EmptyItem empty);
+// The catalogue's columns a comma-separated list names (any case, blanks around a name
+// ignored), in the list's order; "unknown column 'NAME'" for a name that is none.
+std::optional<std::string> CheckColumnList(std::string_view list,
+                                           std::vector<const ColumnInfo*>& columns);
 // The names whose box is checked, in the order of `names`.
 std::vector<std::string> CheckedNames(std::span<const std::string_view> names,
                                       std::span<const bool> checked);

@@ -213,9 +213,9 @@ int RunList(CliSession& session, const CliArgs& args) {
         return session.Usage("unknown format '" + args.ValueOr("format", "") +
                              "' (one of text, csv, json)");
     }
-    const ListColumn* sort = nullptr;
+    const ColumnInfo* sort = nullptr;
     if (const auto column = args.Value("sort")) {
-        sort = FindListColumn(TrimBlanks(*column));
+        sort = FindColumn(TrimBlanks(*column));
         if (sort == nullptr) {
             return session.Usage("unknown column '" + *column + "'");
         }
@@ -225,25 +225,14 @@ int RunList(CliSession& session, const CliArgs& args) {
     // As a first click on a column header: descending unless asked otherwise.
     const bool ascending = args.Has("asc");
     // The text keeps its 16 columns; CSV and JSON give every column unless asked.
-    std::vector<const ListColumn*> columns;
+    std::vector<const ColumnInfo*> columns;
     if (const auto list = args.Value("columns")) {
-        std::string_view rest = *list;
-        while (true) {
-            const auto comma = rest.find(',');
-            const std::string_view name = TrimBlanks(rest.substr(0, comma));
-            const ListColumn* column = FindListColumn(name);
-            if (column == nullptr) {
-                return session.Usage("unknown column '" + std::string(name) + "'");
-            }
-            columns.push_back(column);
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(comma + 1);
+        if (const auto message = CheckColumnList(*list, columns)) {
+            return session.Usage(*message);
         }
     } else {
-        for (const ListColumn& column : ListColumns()) {
-            if (format != "text" || column.gridIndex >= 0) {
+        for (const ColumnInfo& column : GridColumns()) {
+            if (format != "text" || &column < &kColumns[kDescribedColumnCount]) {
                 columns.push_back(&column);
             }
         }
@@ -251,7 +240,7 @@ int RunList(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    std::vector<std::vector<ListValue>> rows;
+    GridValues rows(static_cast<int>(columns.size()));
     if (session.Database().ListTable(table, columns, sort, ascending, rows) != DBR_OK) {
         return session.Fail("cannot read table " + table);
     }
@@ -265,14 +254,14 @@ int RunList(CliSession& session, const CliArgs& args) {
         return kExitOk;
     }
     std::vector<std::string> line;
-    for (const ListColumn* column : columns) {
+    for (const ColumnInfo* column : columns) {
         line.emplace_back(column->name);
     }
     WriteLine(out, line);
-    for (const auto& row : rows) {
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         line.clear();
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            line.push_back(ListText(*columns[c], row[c]));
+            line.push_back(ListText(*columns[c], rows.Value(row, static_cast<int>(c))));
         }
         WriteLine(out, line);
     }

@@ -8,45 +8,55 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+bool IsDescribed(const ColumnInfo& column) {
+    return &column >= &kColumns[0] && &column < &kColumns[kDescribedColumnCount];
+}
+
+// A real in a column that holds whole numbers (a value typed by hand) reads as its integer
+// part, as the listing always read it.
+CellValue Normalised(const ColumnInfo& column, CellValue value) {
+    if (value.kind == CellValue::Kind::Real && column.kind != ColumnKind::Decimal) {
+        value.kind = CellValue::Kind::Integer;
+        value.integer = static_cast<std::int64_t>(value.real);
+    }
+    return value;
+}
+
 // The value as a script should read it: null for none, for -1 and for an empty date.
-Json JsonValue(const ListColumn& column, const ListValue& value) {
+Json JsonValue(const ColumnInfo& column, const CellValue& stored) {
+    const CellValue value = Normalised(column, stored);
     switch (value.kind) {
-        case ListValue::Kind::kNull:
+        case CellValue::Kind::Null:
             return nullptr;
-        case ListValue::Kind::kInteger:
-            if ((column.kind == ListKind::kCount || column.kind == ListKind::kFlag) &&
+        case CellValue::Kind::Integer:
+            if ((column.kind == ColumnKind::Count || column.kind == ColumnKind::Flag ||
+                 column.kind == ColumnKind::YesNo) &&
                 value.integer == -1) {
                 return nullptr;
             }
             return value.integer;
-        case ListValue::Kind::kText:
-            if ((column.kind == ListKind::kDate || column.kind == ListKind::kDateTime) &&
+        case CellValue::Kind::Real:
+            // The shortest text of the stored number, read back: no float noise in the digits.
+            return std::stod(ValueToText(ColumnKind::Decimal, value));
+        case CellValue::Kind::Text:
+            if ((column.kind == ColumnKind::Date || column.kind == ColumnKind::DateTime) &&
                 value.text.empty()) {
                 return nullptr;
             }
-            return value.text;
+            return std::string(value.text);
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::string ListText(const ListColumn& column, const ListValue& value) {
-    CellValue cell;
-    switch (value.kind) {
-        case ListValue::Kind::kNull:
-            break;
-        case ListValue::Kind::kInteger:
-            cell.kind = CellValue::Kind::Integer;
-            cell.integer = value.integer;
-            break;
-        case ListValue::Kind::kText:
-            cell.kind = CellValue::Kind::Text;
-            cell.text = value.text;
-            break;
+std::string ListText(const ColumnInfo& column, CellValue value) {
+    value = Normalised(column, value);
+    if (IsDescribed(column)) {
+        return DisplayText(column.kind, ValueToText(column.kind, value));
     }
-    const std::string text = ValueToText(column.name, cell);
-    return column.gridIndex >= 0 ? DisplayText(column.gridIndex, text) : text;
+    return ValueToText(column.kind == ColumnKind::Decimal ? ColumnKind::Decimal : ColumnKind::Text,
+                       value);
 }
 
 void AppendRfc4180Field(std::string& out, std::string_view value) {
@@ -64,8 +74,7 @@ void AppendRfc4180Field(std::string& out, std::string_view value) {
     out += '"';
 }
 
-std::string ListCsv(std::span<const ListColumn* const> columns,
-                    const std::vector<std::vector<ListValue>>& rows) {
+std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues& rows) {
     std::string out;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
@@ -74,14 +83,17 @@ std::string ListCsv(std::span<const ListColumn* const> columns,
         AppendRfc4180Field(out, columns[c]->name);
     }
     out += "\r\n";
-    for (const auto& row : rows) {
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) {
                 out += ',';
             }
-            const Json value = JsonValue(*columns[c], row[c]);
+            const CellValue cell = rows.Value(row, static_cast<int>(c));
+            const Json value = JsonValue(*columns[c], cell);
             if (value.is_number_integer()) {
                 out += std::to_string(value.get<std::int64_t>());
+            } else if (value.is_number()) {
+                out += ValueToText(ColumnKind::Decimal, cell);
             } else if (value.is_string()) {
                 AppendRfc4180Field(out, value.get_ref<const std::string&>());
             }
@@ -91,13 +103,13 @@ std::string ListCsv(std::span<const ListColumn* const> columns,
     return out;
 }
 
-std::string ListJson(std::span<const ListColumn* const> columns,
-                     const std::vector<std::vector<ListValue>>& rows) {
+std::string ListJson(std::span<const ColumnInfo* const> columns, const GridValues& rows) {
     Json array = Json::array();
-    for (const auto& row : rows) {
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         Json object = Json::object();
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            object[std::string(columns[c]->name)] = JsonValue(*columns[c], row[c]);
+            object[std::string(columns[c]->name)] =
+                JsonValue(*columns[c], rows.Value(row, static_cast<int>(c)));
         }
         array.push_back(std::move(object));
     }

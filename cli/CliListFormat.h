@@ -5,22 +5,21 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
-#include "db/TableListing.h"
+#include "db/CellText.h"
+#include "db/ColumnCatalogue.h"
+#include "db/GridValues.h"
 
-// The grid's text of one value: the 16 columns by the grid's display rules, the others as
-// stored (" " for none).
-std::string ListText(const ListColumn& column, const ListValue& value);
+// The text of one value: the 16 columns by the grid's display rules, the others as stored
+// (" " for none).
+std::string ListText(const ColumnInfo& column, CellValue value);
 
 // One CSV field (RFC 4180): quoted when it holds a comma, a double quote, CR or LF.
 void AppendRfc4180Field(std::string& out, std::string_view value);
 
 // The whole CSV text: a header of column names, then one line per row, lines ending in CR LF;
-// a null value is an empty field.
-std::string ListCsv(std::span<const ListColumn* const> columns,
-                    const std::vector<std::vector<ListValue>>& rows);
+// a null value is an empty field. `rows` holds one cell per column of `columns`.
+std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues& rows);
 
 // The whole JSON text: an array with one object per row, keys in column order, then "\n".
-std::string ListJson(std::span<const ListColumn* const> columns,
-                     const std::vector<std::vector<ListValue>>& rows);
+std::string ListJson(std::span<const ColumnInfo* const> columns, const GridValues& rows);

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::array<CliOption, 1> kTableOption{{{"table"}}};
+constexpr std::array<CliOption, 2> kExportOptions{{{"table"}, {"columns"}}};
 
 int RunRegcheck(CliSession& session, const CliArgs& args) {
     if (const int rc = RefusePositional(session, args); rc != kExitOk) {
@@ -51,10 +52,17 @@ int RunExport(CliSession& session, const CliArgs& args) {
         return session.Usage("export takes one file");
     }
     const std::string& path = args.Positional().front();
+    // The 16 columns always, then the other columns asked for.
+    std::vector<const ColumnInfo*> extra;
+    if (const auto list = args.Value("columns")) {
+        if (const auto message = CheckColumnList(*list, extra)) {
+            return session.Usage(*message);
+        }
+    }
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    switch (session.Database().ExportTable(table, path)) {
+    switch (session.Database().ExportTable(table, path, extra)) {
         case DBR_OK:
             return kExitOk;
         case DBR_FILE_FAILED:
@@ -68,7 +76,7 @@ const auto kMonitorCommands = std::to_array<CliCommand>({
     {"regcheck", "regcheck", {}, RunRegcheck},
     {"update", "update --table Temp|Main DOMAIN...", kTableOption, RunUpdate},
     {"monitor", "monitor", {}, RunMonitor},
-    {"export", "export --table Temp|Main FILE", kTableOption, RunExport},
+    {"export", "export --table Temp|Main [--columns C1,C2,...] FILE", kExportOptions, RunExport},
 });
 
 }  // namespace

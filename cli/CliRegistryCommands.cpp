@@ -1,14 +1,16 @@
 // rdap: the registry check of the Managing Domains page, and the refresh of its bootstrap file.
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliCheckCommands.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
+#include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
-#include "db/TableListing.h"
+#include "db/GridValues.h"
 
 namespace {
 
@@ -39,35 +41,31 @@ int RunRefresh(CliSession& session, const CliArgs& args) {
 // "DOMAIN<TAB>Status<TAB>Expires<TAB>Created<TAB>Registrar" for each domain asked about, or a
 // count by status for a table.
 void Report(CliSession& session, const std::string& table, const std::vector<std::string>& given) {
-    const std::array<const ListColumn*, 5> columns = {
-        FindListColumn("URL"), FindListColumn("Status"), FindListColumn("Expires"),
-        FindListColumn("Created"), FindListColumn("Registrar")};
-    std::vector<std::vector<ListValue>> rows;
     std::ostream& out = session.Out();
     if (!given.empty()) {
         // The facts of names that are no row of the table are read from the facts table alone.
         for (const std::string& domain : given) {
-            std::vector<std::string> line = {domain, "", "", "", ""};
-            std::vector<std::vector<ListValue>> facts;
+            std::optional<RegistryFacts> facts;
             session.Database().ListFacts(domain, facts);
-            if (!facts.empty()) {
-                for (std::size_t c = 1; c < 5; ++c) {
-                    line[c] = facts[0][c].text;
-                }
+            out << domain;
+            if (facts) {
+                out << '\t' << facts->Status << '\t' << facts->Expires << '\t' << facts->Created
+                    << '\t' << facts->Registrar << '\n';
+            } else {
+                out << "\t\t\t\t\n";
             }
-            for (std::size_t c = 0; c < line.size(); ++c) {
-                out << (c > 0 ? "\t" : "") << line[c];
-            }
-            out << '\n';
         }
         return;
     }
+    const std::array<const ColumnInfo*, 1> columns = {FindColumn("Status")};
+    GridValues rows(static_cast<int>(columns.size()));
     session.Database().ListTable(table, columns, nullptr, true, rows);
     std::map<std::string, int> counts;
-    for (const auto& row : rows) {
-        ++counts[row[1].kind == ListValue::Kind::kText ? row[1].text : "not checked"];
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        const CellValue status = rows.Value(row, 0);
+        ++counts[status.kind == CellValue::Kind::Text ? std::string(status.text) : "not checked"];
     }
-    out << rows.size() << " domains in " << table << ":";
+    out << rows.RowCount() << " domains in " << table << ":";
     const char* separator = " ";
     for (const auto& [status, count] : counts) {
         out << separator << count << ' ' << status;

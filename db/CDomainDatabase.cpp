@@ -355,7 +355,17 @@ int CDomainDatabase::FillGrid(std::string_view table, std::vector<GridRow>& rows
 int CDomainDatabase::FillGridValues(std::string_view table, GridValues& values,
                                     std::string_view sort) {
     std::lock_guard lock(m_csDatabase);
-    return m_tables.FillGridValues(table, values, sort);
+    return m_tables.FillGridValues(table, values, sort, m_signals.get());
+}
+
+void CDomainDatabase::SetSignalsStore(std::shared_ptr<const SignalsStore> store) {
+    std::lock_guard lock(m_csDatabase);
+    m_signals = std::move(store);
+}
+
+std::shared_ptr<const SignalsStore> CDomainDatabase::Signals() const {
+    std::lock_guard lock(m_csDatabase);
+    return m_signals;
 }
 
 int CDomainDatabase::CountRows(std::string_view table, std::string_view condition) {
@@ -420,7 +430,8 @@ int CDomainDatabase::ExportTable(std::string_view table, std::string_view column
     return m_export.ExportTable(table, columnList, path);
 }
 
-int CDomainDatabase::ExportTable(std::string_view table, const std::string& path) {
+int CDomainDatabase::ExportTable(std::string_view table, const std::string& path,
+                                 std::span<const ColumnInfo* const> extra) {
     std::lock_guard lock(m_csDatabase);
-    return m_export.ExportTable(table, path);
+    return m_export.ExportTable(table, path, extra, m_signals.get());
 }

@@ -20,6 +20,7 @@
 #include "db/CellText.h"
 #include "db/DatabaseEvents.h"
 #include "db/DbResult.h"
+#include "db/DomainFacts.h"
 #include "db/DomainTables.h"
 #include "db/EngineStore.h"
 #include "db/GridValues.h"
@@ -30,11 +31,11 @@
 #include "db/StFilter.h"
 #include "db/StringStack.h"
 #include "db/TableExport.h"
-#include "db/TableListing.h"
 #include "db/TextImport.h"
 #include "db/WorkList.h"
 #include "db/WorkLists.h"
 
+class SignalsStore;
 struct LocalDateTime;
 
 class CDomainDatabase {
@@ -140,17 +141,25 @@ class CDomainDatabase {
     // Inserts a row into `table` from the record dialog. 0, 264 or 4096.
     int InsertRecord(std::string_view table, const StRecordEdit& record);
 
-    // ---- listing with the facts of DomainFacts, as values (the command line's list)
-    int ListTable(std::string_view table, std::span<const ListColumn* const> columns,
-                  const ListColumn* sort, bool ascending,
-                  std::vector<std::vector<ListValue>>& rows);
-    // The facts row of one domain (URL, Status, Expires, Created, Registrar, Checked), or no row.
-    int ListFacts(std::string_view domain, std::vector<std::vector<ListValue>>& rows);
+    // ---- listing by the column catalogue, as values (the command line's list)
+    // `columns` of every row of `table` (Temp or Main), one cell each in `rows`, sorted by
+    // `sort` (null: the table's order). DBR_NOT_FOUND for another table or a read error.
+    int ListTable(std::string_view table, std::span<const ColumnInfo* const> columns,
+                  const ColumnInfo* sort, bool ascending, GridValues& rows);
+    // The registry's facts of one domain, row of a table or not; nothing when never checked.
+    int ListFacts(std::string_view domain, std::optional<RegistryFacts>& facts);
+
+    // ---- the signals store the grids, the listing and the export look their columns up in
+    // (shared by every database of the install folder; none: those columns stay empty).
+    void SetSignalsStore(std::shared_ptr<const SignalsStore> store);
+    std::shared_ptr<const SignalsStore> Signals() const;
 
     // ---- export
     int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
-    // Every catalogue column, the header line naming them.
-    int ExportTable(std::string_view table, const std::string& path);
+    // The 16 columns, then the catalogue's other columns named in `extra` (the ones the user
+    // chose to see), the header line naming them.
+    int ExportTable(std::string_view table, const std::string& path,
+                    std::span<const ColumnInfo* const> extra = {});
 
   private:
     // Puts right the Total of every row that an earlier version summed with the -1 of its
@@ -172,4 +181,5 @@ class CDomainDatabase {
     WorkLists m_lists;
     TableExport m_export;
     TextImport m_import;
+    std::shared_ptr<const SignalsStore> m_signals;
 };

@@ -1,52 +1,28 @@
-// The database manager's listing of a table with its facts, as values (the command line's list).
+// The database manager's listing of a table by the column catalogue, as values (the command
+// line's list), and the registry's facts of a single domain.
 #include "db/CDomainDatabase.h"
 
-int CDomainDatabase::ListTable(std::string_view table, std::span<const ListColumn* const> columns,
-                               const ListColumn* sort, bool ascending,
-                               std::vector<std::vector<ListValue>>& rows) {
+#include "db/CatalogueRows.h"
+
+int CDomainDatabase::ListTable(std::string_view table, std::span<const ColumnInfo* const> columns,
+                               const ColumnInfo* sort, bool ascending, GridValues& rows) {
     std::lock_guard lock(m_csDatabase);
-    rows.clear();
+    rows = GridValues(static_cast<int>(columns.size()));
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
     if (table != "Temp" && table != "Main") {
         return DBR_NOT_FOUND;
     }
-    SqliteStmt query = m_pDB.Prepare(ListingSql(table, columns, sort, ascending));
-    if (!query.ok()) {
-        return DBR_NOT_FOUND;
-    }
-    SqliteStmt::Step step;
-    while ((step = query.Next()) == SqliteStmt::Step::Row) {
-        std::vector<ListValue> row(columns.size());
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const CellValue value = query.Value(static_cast<int>(c));
-            ListValue& cell = row[c];
-            switch (value.kind) {
-                case CellValue::Kind::Null:
-                    break;
-                case CellValue::Kind::Integer:
-                    cell.kind = ListValue::Kind::kInteger;
-                    cell.integer = value.integer;
-                    break;
-                case CellValue::Kind::Real:
-                    cell.kind = ListValue::Kind::kInteger;
-                    cell.integer = static_cast<std::int64_t>(value.real);
-                    break;
-                case CellValue::Kind::Text:
-                    cell.kind = ListValue::Kind::kText;
-                    cell.text = std::string(value.text);
-                    break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return step == SqliteStmt::Step::Done ? DBR_OK : DBR_NOT_FOUND;
+    CatalogueSort order;
+    order.column = sort;
+    order.ascending = ascending;
+    return ReadCatalogueRows(m_pDB, m_signals.get(), table, columns, order, rows);
 }
 
-int CDomainDatabase::ListFacts(std::string_view domain, std::vector<std::vector<ListValue>>& rows) {
+int CDomainDatabase::ListFacts(std::string_view domain, std::optional<RegistryFacts>& facts) {
     std::lock_guard lock(m_csDatabase);
-    rows.clear();
+    facts.reset();
     if (!m_pDB.IsOpen()) {
         return DBR_NOT_OPEN;
     }
@@ -56,14 +32,11 @@ int CDomainDatabase::ListFacts(std::string_view domain, std::vector<std::vector<
         return DBR_NOT_FOUND;
     }
     if (query.Next() == SqliteStmt::Step::Row) {
-        std::vector<ListValue> row(6);
-        for (int c = 0; c < 6; ++c) {
-            if (query.Value(c).kind == CellValue::Kind::Text) {
-                row[c].kind = ListValue::Kind::kText;
-                row[c].text = std::string(query.Text(c));
-            }
-        }
-        rows.push_back(std::move(row));
+        const auto text = [&query](int c) {
+            return query.Value(c).kind == CellValue::Kind::Text ? std::string(query.Text(c))
+                                                                : std::string();
+        };
+        facts = RegistryFacts{text(0), text(1), text(2), text(3), text(4), text(5)};
     }
     return DBR_OK;
 }

@@ -34,6 +34,14 @@ std::string IntegerText(std::int64_t value) {
     return std::string(buf, result.ptr);
 }
 
+// The shortest text that reads back as the same single-precision number: the store keeps
+// its reals as floats, and their double digits would be noise.
+std::string ShortestText(double value) {
+    char buf[32];
+    const auto result = std::to_chars(buf, buf + sizeof buf, static_cast<float>(value));
+    return std::string(buf, result.ptr);
+}
+
 std::string YesNo(bool yes) {
     return yes ? "Yes" : "No";
 }
@@ -85,6 +93,9 @@ std::string ValueToText(ColumnKind kind, const CellValue& value) {
         case CellValue::Kind::Integer:
             return IntegerText(value.integer);
         case CellValue::Kind::Real:
+            if (kind == ColumnKind::Decimal) {
+                return ShortestText(value.real);
+            }
             return FormatScientific(value.real, 6);
         case CellValue::Kind::Text:
             if (kind == ColumnKind::Date) {

@@ -22,8 +22,8 @@ struct CellValue {
 
 // Value to text, by the column's kind: NULL or empty text -> " "; a yes/no field (Monitoring)
 // -> "Yes"/"No"; a date (ExpiryDate, ISO "YYYY-MM-DD" text) -> "%d-%b-%Y" with English month
-// names; integers in decimal; reals in "%e"; other text unchanged. A column the catalogue does
-// not know reads as text.
+// names; integers in decimal; reals in "%e" (a Decimal column's in their shortest form); other
+// text unchanged. A column the catalogue does not know reads as text.
 std::string ValueToText(ColumnKind kind, const CellValue& value);
 std::string ValueToText(std::string_view column, const CellValue& value);
 

@@ -19,7 +19,7 @@ namespace {
 std::string JoinNames(bool storedOnly) {
     std::string text;
     for (const ColumnInfo& column : GridColumns()) {
-        if (storedOnly && column.Joined()) {
+        if (storedOnly && !column.Stored()) {
             continue;
         }
         if (!text.empty()) {
@@ -74,10 +74,16 @@ std::string CatalogueSelect(std::span<const ColumnInfo> columns, std::string_vie
                             std::string_view sort) {
     std::string sql = "SELECT ";
     std::vector<std::string_view> joins;
+    bool first = true;
     for (const ColumnInfo& column : columns) {
-        if (&column != &columns.front()) {
+        // The signals store's columns are no SQL values: the row reader looks them up.
+        if (column.FromSignals()) {
+            continue;
+        }
+        if (!first) {
             sql += ", ";
         }
+        first = false;
         if (column.Joined()) {
             sql += column.source;
             if (!column.join.empty() &&

@@ -8,10 +8,14 @@
 //   - a value kept elsewhere (a per-domain table joined for display): the entry with `source`,
 //     the SQL expression that gives the value, and `join`, the clause that brings its table in,
 //     where `D` names the domain table: {"Status", ColumnKind::Text, "Status", ColumnAlign::Left,
-//     90, "F.Status", "LEFT JOIN DomainFacts AS F ON F.URL = D.URL"}.
+//     90, "F.Status", "LEFT JOIN DomainFacts AS F ON F.URL = D.URL"};
+//   - a value of the signals store (looked up by the row's domain as the rows are read): the
+//     entry with `signal`, the field of the store's values it shows.
 // The first kDescribedColumnCount entries are the grid's 16 columns; their order is the
 // settings file's column order, the export's and the CSV header's, and never changes. New
-// entries come after them, in the order they are listed, and are shown after the 16.
+// entries come after them, in the order they are listed: the grid shows them when the user
+// chooses them in its column chooser, the export writes them only when asked, and `list`
+// names them in --columns (CSV and JSON give every column).
 
 #include <array>
 #include <cstddef>
@@ -21,11 +25,24 @@
 
 // How a column's value reads: decides the text of a value in the export and in the grid.
 enum class ColumnKind {
-    Text,   // as stored
-    Count,  // a number; -1 is "not measured yet" ("?" in the grid)
-    Flag,   // 1 yes, 0 no, -1 not measured yet: "Yes", "No", "?" in the grid
-    YesNo,  // a yes/no field: "Yes" or "No" in the grid and the export
-    Date,   // ISO "YYYY-MM-DD" text, shown "%d-%b-%Y"
+    Text,      // as stored
+    Count,     // a number; -1 is "not measured yet" ("?" in the grid)
+    Flag,      // 1 yes, 0 no, -1 not measured yet: "Yes", "No", "?" in the grid
+    YesNo,     // a yes/no field: "Yes" or "No" in the grid and the export
+    Date,      // ISO "YYYY-MM-DD" text, shown "%d-%b-%Y"
+    DateTime,  // ISO "YYYY-MM-DDTHH:MM:SSZ" text (UTC), shown as stored
+    Decimal,   // a real number, shown in its shortest form ("23456788", "0.125")
+};
+
+// The fields of the signals store a column can show (db/SignalsStore's SignalValues).
+enum class SignalField : unsigned char {
+    None,
+    CcRank,        // web graph: harmonic centrality position of the domain
+    CcHarmonic,    // web graph: harmonic centrality value
+    PageRankPos,   // web graph: PageRank position
+    Tranco,        // Tranco list rank
+    MajesticRank,  // Majestic Million global rank
+    RefSubNets,    // Majestic Million: referring subnets
 };
 
 enum class ColumnAlign { Left, Right };
@@ -40,8 +57,13 @@ struct ColumnInfo {
     // expression over the table that `join` brings in.
     std::string_view source = {};
     std::string_view join = {};
+    // A value of the signals store instead of an SQL value.
+    SignalField signal = SignalField::None;
 
     constexpr bool Joined() const { return !source.empty(); }
+    constexpr bool FromSignals() const { return signal != SignalField::None; }
+    // Kept in Temp and Main themselves (what a move between them carries).
+    constexpr bool Stored() const { return !Joined() && !FromSignals(); }
 };
 
 // ---------------------------------------------------------------- engines
@@ -81,12 +103,25 @@ constexpr ColumnInfo Number(std::string_view name, ColumnKind kind, int width = 
     return {name, kind, name, ColumnAlign::Right, width};
 }
 
+// The per-domain facts of the registry check, the drop lists and the archive.
+inline constexpr std::string_view kFactsJoin = "LEFT JOIN [DomainFacts] AS F ON F.URL = D.URL";
+
+constexpr ColumnInfo Fact(std::string_view name, ColumnKind kind, ColumnAlign align, int width,
+                          std::string_view source) {
+    return {name, kind, name, align, width, source, kFactsJoin};
+}
+constexpr ColumnInfo Signal(std::string_view name, SignalField field,
+                            ColumnKind kind = ColumnKind::Count) {
+    return {name, kind, name, ColumnAlign::Right, 70, {}, {}, field};
+}
+
 }  // namespace column_detail
 
 inline constexpr std::size_t kDescribedColumnCount = 16;
 
 inline constexpr auto kColumns = std::to_array<ColumnInfo>({
-    column_detail::Text("URL", 150), column_detail::Number(kEngineNames[0], ColumnKind::Count),
+    column_detail::Text("URL", 150),
+    column_detail::Number(kEngineNames[0], ColumnKind::Count),
     column_detail::Number(kEngineNames[1], ColumnKind::Count),
     column_detail::Number(kEngineNames[2], ColumnKind::Count),
     column_detail::Number(kEngineNames[3], ColumnKind::Count),
@@ -99,8 +134,25 @@ inline constexpr auto kColumns = std::to_array<ColumnInfo>({
     column_detail::Number(kEngineNames[9], ColumnKind::Flag),
     column_detail::Number("RegAvailable", ColumnKind::Flag),
     column_detail::Number("ExpiryDate", ColumnKind::Date, 80),
-    column_detail::Number("Monitoring", ColumnKind::YesNo), column_detail::Text("Notes", 200),
-    // Columns beyond the 16 go here.
+    column_detail::Number("Monitoring", ColumnKind::YesNo),
+    column_detail::Text("Notes", 200),
+    // The registry's word on the domain.
+    column_detail::Fact("Status", ColumnKind::Text, ColumnAlign::Left, 90, "F.Status"),
+    column_detail::Fact("Expires", ColumnKind::Date, ColumnAlign::Right, 80, "F.Expires"),
+    column_detail::Fact("Created", ColumnKind::Date, ColumnAlign::Right, 80, "F.Created"),
+    column_detail::Fact("Registrar", ColumnKind::Text, ColumnAlign::Left, 150, "F.Registrar"),
+    column_detail::Fact("Checked", ColumnKind::DateTime, ColumnAlign::Right, 130, "F.Checked"),
+    // Where the name came from: a drop list or a zone diff.
+    column_detail::Fact("DropDate", ColumnKind::Date, ColumnAlign::Right, 80, "F.DropDate"),
+    column_detail::Fact("LeftZone", ColumnKind::Date, ColumnAlign::Right, 80, "F.LeftZone"),
+    column_detail::Fact("Source", ColumnKind::Text, ColumnAlign::Left, 100, "F.Source"),
+    // The signals store: empty where the domain is in none of its lists.
+    column_detail::Signal("CCRank", SignalField::CcRank),
+    column_detail::Signal("CCHarmonic", SignalField::CcHarmonic, ColumnKind::Decimal),
+    column_detail::Signal("PageRankPos", SignalField::PageRankPos),
+    column_detail::Signal("Tranco", SignalField::Tranco),
+    column_detail::Signal("MajesticRank", SignalField::MajesticRank),
+    column_detail::Signal("RefSubNets", SignalField::RefSubNets),
 });
 static_assert(kColumns.size() >= kDescribedColumnCount);
 
@@ -204,7 +256,7 @@ inline constexpr std::string_view kColumnList11 =
 // The engine names joined by ",".
 inline constexpr std::string_view kEngineList = column_detail::Joined<kEngineNames, ','>::kView;
 
-// Every column of the catalogue, joined by "," (the export's header line).
+// Every column of the catalogue, joined by ",".
 std::string ColumnListText();
 // The columns stored in Temp and Main themselves (not joined), joined by ",": what a move
 // between the two tables carries.
@@ -218,8 +270,9 @@ std::string TotalSumExpression();
 // The sum an earlier version stored, unmeasured engines' -1 included ("MSN+Google+...").
 std::string PlainEngineSum();
 
-// The SELECT that reads every catalogue column of `table` (Temp or Main) with the joins the
-// columns name, ordered by `sort` (a column name and " ASC"/" DESC"; empty: the table's order).
+// The SELECT that reads every SQL column of the catalogue (not the signals store's) of `table`
+// (Temp or Main) with the joins the columns name, ordered by `sort` (a column name and " ASC"/"
+// DESC"; empty: the table's order).
 std::string CatalogueSelect(std::string_view table, std::string_view sort = {});
 // The same over any list of columns.
 std::string CatalogueSelect(std::span<const ColumnInfo> columns, std::string_view table,

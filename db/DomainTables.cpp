@@ -1,7 +1,6 @@
 #include "db/DomainTables.h"
 
-#include <sqlite3.h>
-
+#include "db/CatalogueRows.h"
 #include "db/DbResult.h"
 #include "db/Transaction.h"
 
@@ -72,50 +71,13 @@ int DomainTables::FillGrid(std::string_view table, std::vector<GridRow>& rows,
     return step == SqliteStmt::Step::Done ? DBR_OK : DBR_NOT_FOUND;
 }
 
-int DomainTables::FillGridValues(std::string_view table, GridValues& values,
-                                 std::string_view sort) {
+int DomainTables::FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
+                                 const SignalsStore* store) {
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    values.Clear();
-    // Read through SQLite's C interface: one call for a cell's value, then the value's own
-    // accessors, which take no lock; texts are taken as bytes, never copied to add a NUL.
-    sqlite3_stmt* query = nullptr;
-    const std::string sql = CatalogueSelect(table, sort);
-    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), static_cast<int>(sql.size()), &query,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(query);
-        return DBR_NOT_FOUND;
-    }
-    const int columns = values.ColumnCount();
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_value* value = sqlite3_column_value(query, c);
-            switch (sqlite3_value_type(value)) {
-                case SQLITE_INTEGER:
-                    values.AddInteger(sqlite3_value_int64(value));
-                    break;
-                case SQLITE_FLOAT:
-                    values.AddReal(sqlite3_value_double(value));
-                    break;
-                case SQLITE_TEXT:
-                case SQLITE_BLOB: {
-                    const void* bytes = sqlite3_value_blob(value);
-                    values.AddText(
-                        std::string_view(static_cast<const char*>(bytes),
-                                         bytes != nullptr ? sqlite3_value_bytes(value) : 0));
-                    break;
-                }
-                default:
-                    values.AddNull();
-                    break;
-            }
-        }
-        values.EndRow();
-    }
-    sqlite3_finalize(query);
-    return step == SQLITE_DONE ? DBR_OK : DBR_NOT_FOUND;
+    static const std::vector<const ColumnInfo*> columns = AllColumns();
+    return ReadCatalogueRows(db_, store, table, columns, CatalogueSort::FromText(sort), values);
 }
 
 int DomainTables::CountRows(std::string_view table, std::string_view condition) {

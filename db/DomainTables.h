@@ -11,6 +11,8 @@
 #include "db/GridValues.h"
 #include "db/SqliteDb.h"
 
+class SignalsStore;
+
 // What the record dialog edits of a row.
 struct StRecordEdit {
     std::string URL;
@@ -30,8 +32,11 @@ class DomainTables {
     // The texts of `columnList` of every row, as the grid shows them by column place.
     int FillGrid(std::string_view table, std::vector<GridRow>& rows, std::string_view columnList,
                  std::string_view sort);
-    // Every catalogue column of `table` as values; the rows read before an error stay.
-    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort);
+    // Every catalogue column of `table` as values, the signals store's looked up in `store`
+    // (none: those cells are empty); the rows read before an error stay. `sort`: a column name
+    // and " ASC"/" DESC", or other SQL of an ORDER BY.
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
+                       const SignalsStore* store = nullptr);
     int CountRows(std::string_view table, std::string_view condition);
     int UrlExists(std::string_view domain);
     int DeleteSelected(std::string_view table, const std::vector<std::string>& selected);

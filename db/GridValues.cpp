@@ -79,6 +79,19 @@ void GridValues::Swap(GridValues& other) noexcept {
     texts_.swap(other.texts_);
 }
 
+void GridValues::Reorder(const std::vector<std::size_t>& order, int columns) {
+    const int keep = columns < 0 || columns > columns_ ? columns_ : columns;
+    std::vector<Cell> cells;
+    cells.reserve(order.size() * static_cast<std::size_t>(keep));
+    for (const std::size_t row : order) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
+        cells.insert(cells.end(), first, first + keep);
+    }
+    cells_.swap(cells);
+    columns_ = keep;
+    rows_ = order.size();
+}
+
 void GridValues::Append(const CellValue& value) {
     Cell cell;
     cell.integer = 0;

@@ -37,6 +37,9 @@ class GridValues {
     void Reserve(std::size_t rows, std::size_t textBytes = 0);
     std::size_t TextBytes() const { return texts_.size(); }
     void Swap(GridValues& other) noexcept;
+    // Puts the rows in the order of `order` (row numbers, each once), keeping the first
+    // `columns` cells of each (all of them when -1).
+    void Reorder(const std::vector<std::size_t>& order, int columns = -1);
 
     // Appends a row from `columns` values (texts are copied).
     void AppendRow(const CellValue* values);

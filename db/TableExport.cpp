@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "db/CatalogueRows.h"
 #include "db/CellText.h"
 #include "db/CsvText.h"
 #include "db/DbResult.h"
@@ -12,19 +13,48 @@ int TableExport::ExportTable(std::string_view table, std::string_view columnList
         return db_.IsOpen() ? DBR_NO_FIELDS : DBR_NOT_OPEN;
     }
     return WriteCsv("SELECT " + std::string(columnList) + " FROM [" + std::string(table) + "]",
-                    columnList, nullptr, path);
+                    columnList, path);
 }
 
-int TableExport::ExportTable(std::string_view table, const std::string& path) {
-    std::vector<ColumnKind> kinds;
-    for (const ColumnInfo& column : GridColumns()) {
-        kinds.push_back(column.kind);
+int TableExport::ExportTable(std::string_view table, const std::string& path,
+                             std::span<const ColumnInfo* const> extra, const SignalsStore* store) {
+    if (!db_.IsOpen()) {
+        return DBR_NOT_OPEN;
     }
-    return WriteCsv(CatalogueSelect(table), ColumnListText(), &kinds, path);
+    const std::vector<const ColumnInfo*> columns = DescribedColumnsAnd(extra);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return DBR_FILE_FAILED;
+    }
+    std::string line;
+    for (const ColumnInfo* column : columns) {
+        line += line.empty() ? "" : ",";
+        line += column->name;
+    }
+    line += "\r\n";
+    bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    std::vector<std::string> texts(columns.size());
+    const int rc =
+        !written ? DBR_OK
+                 : VisitCatalogueRows(
+                       db_, store, table, columns, {}, [&](std::span<const CellValue> values) {
+                           for (std::size_t c = 0; c < columns.size(); ++c) {
+                               texts[c] = ValueToText(columns[c]->kind, values[c]);
+                           }
+                           line.clear();
+                           AppendCsvRow(line, texts);
+                           written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+                           return written;
+                       });
+    written = (std::fclose(file) == 0) && written;
+    if (!written) {
+        return DBR_FILE_FAILED;
+    }
+    return rc;
 }
 
 int TableExport::WriteCsv(const std::string& sql, std::string_view header,
-                          const std::vector<ColumnKind>* kinds, const std::string& path) {
+                          const std::string& path) {
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
     }
@@ -39,15 +69,12 @@ int TableExport::WriteCsv(const std::string& sql, std::string_view header,
     SqliteStmt query = db_.Prepare(sql);
     SqliteStmt::Step step = SqliteStmt::Step::Error;
     if (query.ok()) {
-        // The value rules go by the catalogue's kinds, or by the names the query gives back.
+        // The value rules go by the catalogue's kinds of the names the query gives back.
         const int columns = query.ColumnCount();
         std::vector<ColumnKind> columnKinds;
         for (int c = 0; c < columns; ++c) {
             const ColumnInfo* info = FindColumn(query.ColumnName(c));
-            columnKinds.push_back(kinds != nullptr && c < static_cast<int>(kinds->size())
-                                      ? (*kinds)[static_cast<std::size_t>(c)]
-                                  : info != nullptr ? info->kind
-                                                    : ColumnKind::Text);
+            columnKinds.push_back(info != nullptr ? info->kind : ColumnKind::Text);
         }
         std::vector<std::string> texts(static_cast<std::size_t>(columns));
         while (written && (step = query.Next()) == SqliteStmt::Step::Row) {

@@ -76,6 +76,14 @@ TEST_F(CliMonitor, ExportWritesTheTableAndFailsOnAPathItCannotWrite) {
     EXPECT_EQ(ReadFile(main),
               header + "b.net, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  , Yes,  \r\n");
 
+    // Other columns only when asked for, after the 16.
+    Sql("INSERT INTO [DomainFacts] (URL, Status) VALUES('www.a.com', 'redemption')");
+    const std::string chosen = dir.file("chosen.csv");
+    Ok({"export", "--table", "Temp", "--columns", "status, Registrar", chosen});
+    EXPECT_EQ(ReadFile(chosen), header.substr(0, header.size() - 2) + ",Status,Registrar\r\n" +
+                                    "www.a.com, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  "
+                                    ", No, \"cheap, short\", redemption,  \r\n");
+
     const std::string nowhere = dir.file("no/such/folder/out.csv");
     const CliResult failed = cli.Run({"export", "--table", "Temp", nowhere});
     EXPECT_EQ(failed.exitCode, 1) << Describe(failed);
@@ -89,6 +97,7 @@ TEST_F(CliMonitor, ExportWritesTheTableAndFailsOnAPathItCannotWrite) {
         {{"export", temp}, "export needs --table Temp or --table Main"},
         {{"export", "--table", "Other", temp}, "--table must be Temp or Main"},
         {{"export", "--table", "Temp"}, "export takes one file"},
+        {{"export", "--table", "Temp", "--columns", "Status,Size", temp}, "unknown column 'Size'"},
         {{"update", "--table", "Main"}, "update needs at least one domain"},
         {{"update", "www.a.com"}, "update needs --table Temp or --table Main"},
         {{"monitor", "extra"}, "unexpected argument extra"},

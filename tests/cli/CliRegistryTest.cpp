@@ -15,6 +15,7 @@
 #include "FakeServer.h"
 #include "FileText.h"
 #include "SqlRows.h"
+#include "db/ColumnCatalogue.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(CliRegistry, ListAsJsonAndCsv) {
     // Every column by default, in the catalogue's order.
     const auto all = nlohmann::ordered_json::parse(Ok({"list", "--format", "json"}));
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].size(), 21u);
+    EXPECT_EQ(all[0].size(), static_cast<std::size_t>(GridColumnCount()));
     EXPECT_EQ(all[0].begin().key(), "URL");
 
     EXPECT_EQ(Ok({"list", "--format", "csv", "--sort", "Status", "--asc", "--columns",

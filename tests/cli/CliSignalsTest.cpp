@@ -6,6 +6,7 @@
 
 #include "CliFixture.h"
 #include "CliTestText.h"
+#include "SqlRows.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ TEST_F(CliSignals, ImportsListsAndShowsWhatIsThere) {
     EXPECT_EQ(tranco[1], "12");
     EXPECT_EQ(tranco[6], Fixture("tranco-top.csv"));
     EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "/signals/tranco.idx"));
+
+    // The list looks the rows' domains up in the store, and sorts by what it finds.
+    Ok({"list"});  // lays out the database
+    SqlRows(Database(),
+            "INSERT INTO [Temp] (URL) VALUES('nowhere.example'), "
+            "('www.google.com'), ('facebook.com')");
+    EXPECT_EQ(Ok({"list", "--format", "csv", "--sort", "tranco", "--desc", "--columns",
+                  "URL,Tranco,MajesticRank,RefSubNets,CCRank"}),
+              "URL,Tranco,MajesticRank,RefSubNets,CCRank\r\n"
+              "facebook.com,2,1,494155,\r\n"
+              "www.google.com,1,2,493487,\r\n"
+              "nowhere.example,,,,\r\n");
 }
 
 TEST_F(CliSignals, UsageErrorsAndFailures) {

@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 #include "db/ColumnCatalogue.h"
 #include "db/GridValues.h"
+#include "db/SignalsStore.h"
 
 namespace {
 
@@ -109,4 +110,143 @@ TEST(ColumnCatalogue, AJoinedColumnReadsItsOwnTableAndSortsByItsName) {
         SqlRows(t.path, CatalogueSelect(columns, "Main", "Status DESC, MSN ASC"));
     EXPECT_EQ(rows, (std::vector<std::string>{"www.a.com|7|redemption", "www.b.com|5|active",
                                               "www.none.com|-1|NULL"}));
+}
+
+namespace {
+
+// Rows with registry facts, drop facts and link signals: facebook.com and www.google.com are
+// in the web graph and the top list fixtures, the other two in neither.
+class CatalogueRowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* url :
+             {"nowhere.example", "www.google.com", "facebook.com", "status.net"}) {
+            t.Exec(std::string("INSERT INTO [Temp] (URL) VALUES('") + url + "')");
+        }
+        t.Exec(
+            "INSERT INTO [DomainFacts] (URL, Status, Expires, Registrar, DropDate, Source) VALUES"
+            "('status.net', 'redemption', '2027-01-31', 'Reg, Inc.', '2026-12-20', 'nask'),"
+            "('facebook.com', 'registered', NULL, NULL, NULL, NULL)");
+        const std::string fixtures = std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/signals/";
+        auto store = std::make_shared<SignalsStore>(SignalsStore::FolderIn(t.dir.path()));
+        std::string error;
+        ASSERT_TRUE(store->Open(error)) << error;
+        for (const char* name :
+             {"cc-main-2024-25-dec-jan-feb-domain-ranks.txt", "tranco-top.csv"}) {
+            SignalsStore::ImportRequest request;
+            request.path = fixtures + name;
+            request.kind = std::string_view(name).starts_with("cc-") ? SignalKind::CcDomain
+                                                                     : SignalKind::Tranco;
+            SignalImportRecord record;
+            ASSERT_TRUE(store->ImportFile(request, record, error)) << error;
+        }
+        t.db->SetSignalsStore(store);
+    }
+
+    // The lines of a CSV file, without their CR LF.
+    static std::vector<std::string> Lines(const std::string& path) {
+        std::vector<std::string> lines;
+        std::string text = ReadFile(path);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 2;
+        }
+        return lines;
+    }
+
+    // The URLs of the grid's rows in the order `sort` gives them.
+    std::vector<std::string> GridOrder(const std::string& sort) {
+        GridValues values;
+        EXPECT_EQ(t.db->FillGridValues("Temp", values, sort), DBR_OK);
+        std::vector<std::string> urls;
+        for (std::size_t row = 0; row < values.RowCount(); ++row) {
+            urls.emplace_back(values.TextValue(row, kUrlColumn));
+        }
+        return urls;
+    }
+
+    TestDatabase t;
+};
+
+}  // namespace
+
+TEST_F(CatalogueRowsTest, TheGridReadsFactsAndSignalsBesideTheTable) {
+    GridValues values;
+    ASSERT_EQ(t.db->FillGridValues("Temp", values, "D.ID ASC"), DBR_OK);
+    ASSERT_EQ(values.RowCount(), 4u);
+    struct Case {
+        std::size_t row;
+        std::string_view column;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {0, "Status", " "},
+        {0, "CCRank", " "},
+        {0, "Tranco", " "},
+        {1, "Tranco", "1"},
+        {1, "CCRank", "3"},
+        {1, "PageRankPos", "1"},
+        {2, "Status", "registered"},
+        {2, "CCHarmonic", "31238044"},
+        {2, "Tranco", "2"},
+        {3, "Status", "redemption"},
+        {3, "Expires", "31-Jan-2027"},
+        {3, "Registrar", "Reg, Inc."},
+        {3, "DropDate", "20-Dec-2026"},
+        {3, "Source", "nask"},
+        {3, "MajesticRank", " "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(values.Text(c.row, ColumnIndex(c.column)), c.shown) << c.row << " " << c.column;
+    }
+    // Without a store (or before any import) the signal columns are empty, the rest as above.
+    t.db->SetSignalsStore(nullptr);
+    ASSERT_EQ(t.db->FillGridValues("Temp", values, "D.ID ASC"), DBR_OK);
+    EXPECT_EQ(values.Text(1, ColumnIndex("Tranco")), " ");
+    EXPECT_EQ(values.Text(3, ColumnIndex("Status")), "redemption");
+}
+
+TEST_F(CatalogueRowsTest, SortsBySignalsAsSqlSortsTheRest) {
+    // Empty cells first going up, last going down, as SQLite orders NULL; ties keep the
+    // table's order.
+    const std::vector<std::string> byTrancoUp = {"nowhere.example", "status.net", "www.google.com",
+                                                 "facebook.com"};
+    EXPECT_EQ(GridOrder("Tranco ASC"), byTrancoUp);
+    EXPECT_EQ(GridOrder("tranco DESC"),
+              (std::vector<std::string>{"facebook.com", "www.google.com", "nowhere.example",
+                                        "status.net"}));
+    EXPECT_EQ(GridOrder("CCRank ASC")[2], "facebook.com");
+    EXPECT_EQ(GridOrder("Status DESC")[1], "status.net");  // after "registered"
+
+    // The listing sorts by a signal column it does not show.
+    const std::array<const ColumnInfo*, 1> urlOnly = {FindColumn("URL")};
+    GridValues listed(1);
+    ASSERT_EQ(t.db->ListTable("Temp", urlOnly, FindColumn("Tranco"), true, listed), DBR_OK);
+    ASSERT_EQ(listed.ColumnCount(), 1);
+    std::vector<std::string> urls;
+    for (std::size_t row = 0; row < listed.RowCount(); ++row) {
+        urls.emplace_back(listed.TextValue(row, 0));
+    }
+    EXPECT_EQ(urls, byTrancoUp);
+    EXPECT_EQ(t.db->ListTable("Other", urlOnly, nullptr, true, listed), DBR_NOT_FOUND);
+}
+
+TEST_F(CatalogueRowsTest, TheExportAddsOnlyTheColumnsAskedFor) {
+    const std::string plain = t.dir.file("plain.csv");
+    const std::string chosen = t.dir.file("chosen.csv");
+    ASSERT_EQ(t.db->ExportTable("Temp", plain), DBR_OK);
+    const std::vector<std::string> lines = Lines(plain);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.front(), kColumnList16);
+
+    const std::array<const ColumnInfo*, 3> extra = {FindColumn("Status"), FindColumn("Tranco"),
+                                                    FindColumn("Notes")};
+    ASSERT_EQ(t.db->ExportTable("Temp", chosen, extra), DBR_OK);
+    const std::vector<std::string> withExtra = Lines(chosen);
+    ASSERT_EQ(withExtra.size(), lines.size());
+    // The 16 as before, the chosen columns after them (Notes, one of the 16, not twice).
+    EXPECT_EQ(withExtra[0], std::string(kColumnList16) + ",Status,Tranco");
+    EXPECT_EQ(withExtra[2], lines[2] + ",  , 1");
+    EXPECT_EQ(withExtra[4], lines[4] + ", redemption,  ");
 }
