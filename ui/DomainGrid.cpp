@@ -81,6 +81,12 @@ DomainGrid::DomainGrid(std::string table, QWidget* parent)
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(true);
     SizeColumns();
+    ApplyShownColumns();
+    columns->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(columns, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(CreateColumnMenu(this));
+        menu->exec(horizontalHeader()->mapToGlobal(at));
+    });
     connect(columns, &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!m_bSizingColumns) {
             SaveColumnWidths();
@@ -104,6 +110,18 @@ QString DomainGrid::WidestCellText(int column) {
         case kRegAvailableColumn:
         case kMonitoringColumn:
             return QStringLiteral("Yes");
+        default:
+            break;
+    }
+    const ColumnInfo* info = FindColumn(column);
+    switch (info != nullptr ? info->kind : ColumnKind::Count) {
+        case ColumnKind::Date:
+            return QStringLiteral("28-Sep-2026");
+        case ColumnKind::DateTime:
+            return QStringLiteral("2026-09-28T12:00:00Z");
+        case ColumnKind::Text:
+            return column == ColumnIndex("Status") ? QStringLiteral("pending delete")
+                                                   : QStringLiteral("a registrar's name, Inc.");
         default:
             return QStringLiteral("8888888");  // a count, a listed flag shows "Yes"
     }
@@ -147,6 +165,69 @@ void DomainGrid::SaveColumnWidths() {
         .setValue(WidthsKey(), widths);
 }
 
+QString DomainGrid::ShownKey() const {
+    return QStringLiteral("Grid/%1/ShownColumns").arg(QString::fromStdString(m_strTable));
+}
+
+void DomainGrid::ApplyShownColumns() {
+    const QStringList shown = QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
+                                  .value(ShownKey())
+                                  .toStringList();
+    for (int column = static_cast<int>(kDescribedColumnCount); column < GridColumnCount();
+         ++column) {
+        setColumnHidden(column, !shown.contains(FromUtf8(ColumnName(column))));
+    }
+}
+
+bool DomainGrid::IsColumnShown(int column) const {
+    return FindColumn(column) != nullptr && !isColumnHidden(column);
+}
+
+void DomainGrid::SetColumnShown(int column, bool shown) {
+    if (column < static_cast<int>(kDescribedColumnCount) || FindColumn(column) == nullptr) {
+        return;
+    }
+    setColumnHidden(column, !shown);
+    // A column shown for the first time gets its width back (a hidden one has none).
+    if (shown && horizontalHeader()->sectionSize(column) == 0) {
+        m_bSizingColumns = true;
+        horizontalHeader()->resizeSection(column, ColumnWidth(column));
+        m_bSizingColumns = false;
+    }
+    QStringList names;
+    for (const ColumnInfo* info : ShownExtraColumns()) {
+        names.append(FromUtf8(info->name));
+    }
+    QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
+        .setValue(ShownKey(), names);
+}
+
+std::vector<const ColumnInfo*> DomainGrid::ShownExtraColumns() const {
+    std::vector<const ColumnInfo*> shown;
+    for (int column = static_cast<int>(kDescribedColumnCount); column < GridColumnCount();
+         ++column) {
+        if (!isColumnHidden(column)) {
+            shown.push_back(FindColumn(column));
+        }
+    }
+    return shown;
+}
+
+QMenu* DomainGrid::CreateColumnMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("columnChooser"));
+    for (int column = static_cast<int>(kDescribedColumnCount); column < GridColumnCount();
+         ++column) {
+        QAction* action = menu->addAction(FromUtf8(FindColumn(column)->caption));
+        action->setObjectName(QStringLiteral("column") + FromUtf8(ColumnName(column)));
+        action->setCheckable(true);
+        action->setChecked(IsColumnShown(column));
+        connect(action, &QAction::toggled, this,
+                [this, column](bool checked) { SetColumnShown(column, checked); });
+    }
+    return menu;
+}
+
 CDomainDatabase* DomainGrid::Database() const {
     CDomainDatabase* db = m_pDoc != nullptr ? m_pDoc->DomainDB() : nullptr;
     return db != nullptr && db->IsOpen() ? db : nullptr;
@@ -155,6 +236,7 @@ CDomainDatabase* DomainGrid::Database() const {
 int DomainGrid::Reload(CDomainDatabase* db) {
     const int rc = m_pModel->Reload(db, m_strTable, m_strSort);
     ApplyColumnOrder();
+    ApplyShownColumns();
     return rc;
 }
 
@@ -377,6 +459,9 @@ void DomainGrid::EditSelected() {
 
     RecordDialog dialog(RecordDialog::Purpose::Edit, this);
     dialog.SetUrl(FromUtf8(oldUrl));
+    std::optional<RegistryFacts> facts;
+    db->ListFacts(oldUrl, facts);
+    dialog.SetRegistryFacts(facts);
     if (const auto date = ParseShownDate(values.TextValue(row, kExpiryDateColumn))) {
         dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
     }

@@ -3,7 +3,10 @@
 // DomainTableModel, with fixed row heights, the columns' initial widths and the display order
 // of the settings. Besides showing the rows it sorts them through the database (a header
 // click), puts a clicked domain in the primary selection, reorders the columns of both grids on a
-// header drag and carries the commands of its right-click menu. It holds no data of its own: after
+// header drag and carries the commands of its right-click menu. The 16 columns are always shown;
+// the catalogue's other columns (registry facts, drop facts, link signals) only once the user
+// chooses them in the header's right-click menu, the column chooser, which remembers the choice
+// per table. It holds no data of its own: after
 // every change it reloads its table.
 
 #include <QTableView>
@@ -14,6 +17,7 @@
 #include <vector>
 
 class CDomainDatabase;
+struct ColumnInfo;
 class CVexmoorDoc;
 class DomainTableModel;
 class QMenu;
@@ -59,6 +63,17 @@ class DomainGrid : public QTableView {
     // typical widest cell (WidestCellText) in the fonts in use.
     int ColumnWidth(int column) const;
     static QString WidestCellText(int column);
+
+    // ---- the column chooser
+    // True when the column is shown (the 16 always are).
+    bool IsColumnShown(int column) const;
+    // Shows or hides one of the columns beyond the 16, and remembers it.
+    void SetColumnShown(int column, bool shown);
+    // The columns beyond the 16 that are shown, in catalogue order: what an export adds.
+    std::vector<const ColumnInfo*> ShownExtraColumns() const;
+    // The header's right-click menu: a checkable entry per column beyond the 16. The caller
+    // owns it.
+    QMenu* CreateColumnMenu(QWidget* parent = nullptr);
 
     // The selected rows from the top down, and their domains.
     std::vector<int> SelectedRows() const;
@@ -120,6 +135,9 @@ class DomainGrid : public QTableView {
     void SizeColumns();
     void SaveColumnWidths();
     QString WidthsKey() const;
+    QString ShownKey() const;
+    // Hides the columns beyond the 16 that the user has not chosen.
+    void ApplyShownColumns();
 
     CVexmoorDoc* m_pDoc = nullptr;
     std::string m_strTable;

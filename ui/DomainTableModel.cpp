@@ -14,6 +14,23 @@ Qt::Alignment ColumnAlignment(int column) {
     return horizontal | Qt::AlignVCenter;
 }
 
+const int kStatusColumn = ColumnIndex("Status");
+
+// The registry status in the colour of where the name stands: free to take, about to be free,
+// or taken.
+QColor StatusColour(std::string_view status) {
+    if (status == "available") {
+        return QColor(0, 150, 0);
+    }
+    if (status == "redemption" || status == "pending delete") {
+        return QColor(230, 120, 0);
+    }
+    if (status == "registered") {
+        return QColor(128, 128, 128);
+    }
+    return QColor(0, 0, 0);
+}
+
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -42,10 +59,13 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(column));
         case Qt::ForegroundRole: {
-            // URL in blue; an available domain in green, a taken one in red; the rest black.
+            // URL in blue; an available domain in green, a taken one in red; the registry's
+            // status by where the name stands; the rest black.
             QColor colour(0, 0, 0);
             if (column == kUrlColumn) {
                 colour = QColor(0, 0, 255);
+            } else if (column == kStatusColumn) {
+                colour = StatusColour(m_values.TextValue(row, column));
             } else if (column == kRegAvailableColumn && !m_values.IsPending(row, column)) {
                 const std::string shown = m_values.Text(row, column);
                 if (shown == "Yes") {

@@ -673,8 +673,13 @@ bool MainWindow::OnExport(const char* table) {
     bool exported = false;
     if (!path.isEmpty()) {
         CDomainDatabase* db = m_doc.DomainDB();
-        const int rc = (db != nullptr && db->IsOpen()) ? db->ExportTable(table, path.toStdString())
-                                                       : DBR_NOT_OPEN;
+        // The 16 columns, and those the user has chosen to see in the table's grid.
+        const DomainGrid* grid = std::string_view(table) == "Main" ? m_pMonitorGrid : m_pEvalGrid;
+        const std::vector<const ColumnInfo*> extra =
+            grid != nullptr ? grid->ShownExtraColumns() : std::vector<const ColumnInfo*>();
+        const int rc = (db != nullptr && db->IsOpen())
+                           ? db->ExportTable(table, path.toStdString(), extra)
+                           : DBR_NOT_OPEN;
         switch (rc) {
             case DBR_OK:
                 exported = true;

@@ -2,7 +2,9 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/FieldChecks.h"
+#include "db/CellText.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 
@@ -92,6 +95,24 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
     layout->addWidget(m_pCalendar);
     layout->addLayout(dateRow);
     layout->addWidget(m_pMonitoring, 0, Qt::AlignLeft);
+    // The registry's word, read only: shown once the domain has been checked.
+    m_pRegistry = new QGroupBox(tr("Registry"));
+    m_pRegistry->setObjectName(QStringLiteral("registryBox"));
+    auto* registry = new QFormLayout(m_pRegistry);
+    const auto fact = [registry](const QString& caption, const char* name) {
+        auto* label = new QLabel;
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        registry->addRow(caption, label);
+        return label;
+    };
+    m_pStatus = fact(tr("Status:"), "registryStatus");
+    m_pExpires = fact(tr("Expires:"), "registryExpires");
+    m_pCreated = fact(tr("Created:"), "registryCreated");
+    m_pRegistrar = fact(tr("Registrar:"), "registryRegistrar");
+    m_pChecked = fact(tr("Checked:"), "registryChecked");
+    m_pRegistry->hide();
+    layout->addWidget(m_pRegistry);
     auto* noteLabel = new QLabel(tr("Note:"));
     noteLabel->setBuddy(m_pNotes);
     layout->addWidget(noteLabel);
@@ -108,6 +129,22 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
             m_pKeepDate->setChecked(false);
         }
     });
+}
+
+void RecordDialog::SetRegistryFacts(const std::optional<RegistryFacts>& facts) {
+    m_pRegistry->setVisible(facts.has_value());
+    if (!facts) {
+        return;
+    }
+    // A fact the registry did not give (or that did not parse) says so rather than nothing.
+    const auto shown = [](const std::string& text) {
+        return text.empty() ? tr("not known") : QString::fromStdString(text);
+    };
+    m_pStatus->setText(shown(facts->Status));
+    m_pExpires->setText(shown(FormatExpiryDate(facts->Expires)));
+    m_pCreated->setText(shown(FormatExpiryDate(facts->Created)));
+    m_pRegistrar->setText(shown(facts->Registrar));
+    m_pChecked->setText(shown(facts->Checked));
 }
 
 void RecordDialog::SetKeepDate(bool keep) {

@@ -3,7 +3,8 @@
 // kept as stored), the Available flag (yes, no, or not checked yet), the Monitoring flag and
 // the note of one domain row. The grids fill it before showing it and read it after OK; OK
 // refuses entries that are too long, a typed date that is not one and a URL that is not a
-// domain name.
+// domain name. A checked domain also shows where the registry says it stands in its life
+// (status, dates, registrar); those are read only.
 
 #include <QDate>
 #include <QDialog>
@@ -12,8 +13,11 @@
 #include <optional>
 
 #include "base/DateText.h"
+#include "db/DomainFacts.h"
 
 class QCalendarWidget;
+class QGroupBox;
+class QLabel;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -56,6 +60,11 @@ class RecordDialog : public QDialog {
     void SetKeepDate(bool keep);
     bool KeepDate() const;
 
+    // The registry's facts of the domain: shown in the Registry box, which stays hidden
+    // without them.
+    void SetRegistryFacts(const std::optional<RegistryFacts>& facts);
+    QGroupBox* RegistryBox() const { return m_pRegistry; }
+
     // What the entries mean for the stored expiry date; set by OK.
     const ExpiryChoice& Expiry() const { return m_expiry; }
 
@@ -77,4 +86,10 @@ class RecordDialog : public QDialog {
     QPlainTextEdit* m_pNotes = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
+    QGroupBox* m_pRegistry = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QLabel* m_pExpires = nullptr;
+    QLabel* m_pCreated = nullptr;
+    QLabel* m_pRegistrar = nullptr;
+    QLabel* m_pChecked = nullptr;
 };

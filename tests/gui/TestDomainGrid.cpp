@@ -3,10 +3,14 @@
 // that would open in the browser and text put on the clipboard are recorded instead.
 
 #include <QApplication>
+#include <QBrush>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QColor>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -27,6 +31,7 @@
 #include "app/CVexmoorDoc.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
@@ -139,6 +144,8 @@ class TestDomainGrid : public QObject {
     void rightClickSearchesTheColumnUnderTheMouse();
     void headerDragMovesTheColumnInBothGrids();
     void columnsFitTheirTextsAndKeepTheUsersWidths();
+    void columnChooserShowsColouredFactsThatSortAndAreRemembered();
+    void editShowsTheRegistryLifecycleOfACheckedDomain();
 
   private:
     void ReloadBoth();
@@ -769,6 +776,10 @@ void TestDomainGrid::columnsFitTheirTextsAndKeepTheUsersWidths() {
     QHeaderView* header = m_eval->horizontalHeader();
     const QFontMetrics cells = m_eval->fontMetrics();
     const QFontMetrics captions = header->fontMetrics();
+    // Every column, the chosen ones too: a hidden column has no width to measure.
+    for (int column = 0; column < m_eval->Model()->columnCount(); ++column) {
+        m_eval->SetColumnShown(column, true);
+    }
     for (int column = 0; column < m_eval->Model()->columnCount(); ++column) {
         const QString caption = m_eval->Model()->headerData(column, Qt::Horizontal).toString();
         QVERIFY2(header->sectionSize(column) > captions.horizontalAdvance(caption),
@@ -787,6 +798,96 @@ void TestDomainGrid::columnsFitTheirTextsAndKeepTheUsersWidths() {
     QCOMPARE(again.horizontalHeader()->sectionSize(kNotes), defaultWidth + 77);
     DomainGrid other("Main");
     QCOMPARE(other.horizontalHeader()->sectionSize(kNotes), defaultWidth);
+}
+
+void TestDomainGrid::columnChooserShowsColouredFactsThatSortAndAreRemembered() {
+    CDomainDatabase* db = m_doc->DomainDB();
+    QCOMPARE(db->ExecuteSQL("INSERT INTO [DomainFacts] (URL, Status, Expires) VALUES "
+                            "('plain.com', 'available', NULL), "
+                            "('second.net', 'registered', '2027-05-01'), "
+                            "('www.third.org', 'pending delete', NULL), "
+                            "('www.shop.co.uk', 'redemption', NULL)"),
+             0);
+    const int status = ColumnIndex("Status");
+    const int expires = ColumnIndex("Expires");
+    // The 16 as they always were; the others wait to be chosen.
+    for (int column = 0; column < m_eval->Model()->columnCount(); ++column) {
+        QCOMPARE(m_eval->isColumnHidden(column), column >= 16);
+    }
+    QVERIFY(m_eval->ShownExtraColumns().empty());
+
+    {
+        std::unique_ptr<QMenu> menu(m_eval->CreateColumnMenu());
+        QCOMPARE(menu->actions().size(), m_eval->Model()->columnCount() - 16);
+        auto* choice = menu->findChild<QAction*>(QStringLiteral("columnStatus"));
+        QVERIFY(choice != nullptr && choice->isCheckable() && !choice->isChecked());
+        choice->trigger();
+        menu->findChild<QAction*>(QStringLiteral("columnExpires"))->trigger();
+    }
+    ReloadBoth();
+    QVERIFY(!m_eval->isColumnHidden(status));
+    QVERIFY(m_eval->horizontalHeader()->sectionSize(status) > 0);
+    QVERIFY(m_monitor->isColumnHidden(status));
+    QCOMPARE(m_eval->ShownExtraColumns(),
+             (std::vector<const ColumnInfo*>{FindColumn("Status"), FindColumn("Expires")}));
+    QCOMPARE(CellOf(m_eval, "second.net", expires), QStringLiteral("01-May-2027"));
+
+    // Coloured by where the name stands.
+    const auto colour = [this, status](const std::string& url) {
+        const QModelIndex index = m_eval->Model()->index(RowOf(m_eval, url), status);
+        return m_eval->Model()->data(index, Qt::ForegroundRole).value<QBrush>().color();
+    };
+    QCOMPARE(colour("plain.com"), QColor(0, 150, 0));
+    QCOMPARE(colour("second.net"), QColor(128, 128, 128));
+    QCOMPARE(colour("www.third.org"), colour("www.shop.co.uk"));
+    QVERIFY(colour("www.third.org") != QColor(0, 0, 0) &&
+            colour("www.third.org") != colour("plain.com"));
+
+    ClickHeader(m_eval, status);
+    QCOMPARE(m_eval->Sort(), std::string("Status ASC"));
+    QCOMPARE(Urls(m_eval), Strings({"plain.com", "www.third.org", "www.shop.co.uk", "second.net"}));
+
+    // Remembered for the next grid of the same table; hidden again when unchecked.
+    DomainGrid again("Temp");
+    QVERIFY(!again.isColumnHidden(status));
+    m_eval->SetColumnShown(status, false);
+    DomainGrid later("Temp");
+    QVERIFY(later.isColumnHidden(status));
+    QVERIFY(!later.isColumnHidden(expires));
+    // The 16 cannot be hidden.
+    m_eval->SetColumnShown(kNotes, false);
+    QVERIFY(!m_eval->isColumnHidden(kNotes));
+}
+
+void TestDomainGrid::editShowsTheRegistryLifecycleOfACheckedDomain() {
+    QCOMPARE(m_doc->DomainDB()->ExecuteSQL(
+                 "INSERT INTO [DomainFacts] (URL, Status, Expires, Created, Registrar, Checked) "
+                 "VALUES ('second.net', 'redemption', '2026-11-02', '', 'Example Registrar, Inc.', "
+                 "'2026-12-13T05:00:00Z')"),
+             0);
+    const auto registry = [](RecordDialog* dialog, const char* name) {
+        return Field<QLabel>(dialog, name)->text();
+    };
+    SelectRows(m_eval, {"second.net"});
+    AnswerNextDialog<RecordDialog>([&registry](RecordDialog* dialog) {
+        QVERIFY(dialog->RegistryBox()->isVisible());
+        QCOMPARE(registry(dialog, "registryStatus"), QStringLiteral("redemption"));
+        QCOMPARE(registry(dialog, "registryExpires"), QStringLiteral("02-Nov-2026"));
+        // A date the registry did not give says so.
+        QCOMPARE(registry(dialog, "registryCreated"), QStringLiteral("not known"));
+        QCOMPARE(registry(dialog, "registryRegistrar"), QStringLiteral("Example Registrar, Inc."));
+        QCOMPARE(registry(dialog, "registryChecked"), QStringLiteral("2026-12-13T05:00:00Z"));
+        Field<QPushButton>(dialog, "cancelButton")->click();
+    });
+    Trigger(m_eval, "actionEdit");
+
+    // A domain never checked shows no registry box.
+    SelectRows(m_eval, {"plain.com"});
+    AnswerNextDialog<RecordDialog>([](RecordDialog* dialog) {
+        QVERIFY(!dialog->RegistryBox()->isVisible());
+        Field<QPushButton>(dialog, "cancelButton")->click();
+    });
+    Trigger(m_eval, "actionEdit");
 }
 
 QTEST_MAIN(TestDomainGrid)
