@@ -11,6 +11,7 @@
 #include "GuiTestFolder.h"
 #include "app/InstallFolder.h"
 #include "db/CDomainDatabase.h"
+#include "db/ColumnCatalogue.h"
 #include "ui/DomainTableModel.h"
 
 class TestDomainTableModel : public QObject {
@@ -75,7 +76,8 @@ void TestDomainTableModel::headersNameTheSixteenColumns() {
                                "Altavista",    "Hotbot",     "AllTheWeb",  "Alexa",
                                "Total",        "Yahoo",      "DMOZ",       "LookSmart",
                                "RegAvailable", "ExpiryDate", "Monitoring", "Notes"};
-    QCOMPARE(m_model->columnCount(), names.size());
+    // The 16 first; the columns the grid shows only when chosen come after them.
+    QCOMPARE(m_model->columnCount(), GridColumnCount());
     for (int column = 0; column < names.size(); ++column) {
         QCOMPARE(m_model->headerData(column, Qt::Horizontal).toString(), names[column]);
         const bool left = column == 0 || column == 15;
