@@ -1,10 +1,12 @@
 #include "db/QueueFlush.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <sqlite3.h>
 
 #include "base/Log.h"
+#include "base/PlainText.h"
 #include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
 #include "db/DomainFacts.h"
@@ -31,6 +33,16 @@ std::optional<std::int64_t> Integer(const std::string& value) {
     return number;
 }
 
+// FNV-1a over the name with its ASCII capitals made small.
+std::uint64_t FoldedHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        const char small = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        hash = (hash ^ static_cast<unsigned char>(small)) * 1099511628211ull;
+    }
+    return hash;
+}
+
 }  // namespace
 
 SqliteStmt& QueueFlush::Statement(const std::string& sql) {
@@ -54,14 +66,8 @@ bool QueueFlush::Insert(const QueueCommand& command) {
     if (command.domain.empty()) {
         return true;
     }
-    // A failed existence query counts as present: the domain is skipped.
-    for (SqliteStmt* exists : {&existsMain_, &existsTemp_}) {
-        exists->Bind(1, command.domain);
-        const SqliteStmt::Step step = exists->Next();
-        exists->Reset();
-        if (step != SqliteStmt::Step::Done) {
-            return true;
-        }
+    if (Known(command.domain)) {
+        return true;
     }
     SqliteStmt& insert = command.note ? insertUrlNote_ : insertUrl_;
     if (!insert.ok()) {
@@ -72,7 +78,60 @@ bool QueueFlush::Insert(const QueueCommand& command) {
     if (command.note) {
         insert.Bind(2, *command.note);
     }
-    return Step(insert);
+    if (!Step(insert)) {
+        return false;
+    }
+    if (useKnownNames_) {
+        knownNames_.Insert(FoldedHash(command.domain));
+    }
+    return true;
+}
+
+bool QueueFlush::Known(const std::string& domain) {
+    if (useKnownNames_ && !knownNames_.Contains(FoldedHash(domain))) {
+        return false;
+    }
+    // A failed existence query counts as present.
+    for (SqliteStmt* exists : {&existsMain_, &existsTemp_}) {
+        exists->Bind(1, domain);
+        const SqliteStmt::Step step = exists->Next();
+        exists->Reset();
+        if (step != SqliteStmt::Step::Done) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QueueFlush::ReadKnownNames(std::size_t inserts) {
+    // Two index probes an insert cost about as much as reading some ten names: below that
+    // the probes are cheaper. The largest rowid stands for the row count without a scan.
+    std::int64_t rows = 0;
+    for (const char* table : {"Main", "Temp"}) {
+        SqliteStmt last = db_.Prepare(std::string("SELECT max(rowid) FROM [") + table + "]");
+        if (!last.ok() || last.Next() != SqliteStmt::Step::Row) {
+            return false;
+        }
+        rows += last.Int(0);
+    }
+    if (inserts < 1000 || static_cast<std::int64_t>(inserts) * 10 < rows) {
+        return false;
+    }
+    knownNames_.Clear();
+    knownNames_.Reserve(static_cast<std::size_t>(rows) + inserts);
+    for (const char* table : {"Main", "Temp"}) {
+        SqliteStmt names =
+            db_.Prepare(std::string("SELECT URL FROM [") + table + "] WHERE URL IS NOT NULL");
+        SqliteStmt::Step step = SqliteStmt::Step::Error;
+        while (names.ok() && (step = names.Next()) == SqliteStmt::Step::Row) {
+            knownNames_.Insert(FoldedHash(names.Text(0)));
+        }
+        if (step != SqliteStmt::Step::Done) {
+            knownNames_.Clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool QueueFlush::Update(const QueueCommand& command) {
@@ -162,9 +221,19 @@ bool QueueFlush::Execute(const std::string& text) {
         case QueueCommand::Kind::Insert:
             return Insert(*command);
         case QueueCommand::Kind::Update:
+            if (std::any_of(command->values.begin(), command->values.end(),
+                            [](const QueueAssignment& value) {
+                                return EqualsNoCase(value.column, "URL");
+                            })) {
+                useKnownNames_ = false;  // a name changes: ask the tables from here on
+                knownNames_.Clear();
+            }
             return Update(*command);
         case QueueCommand::Kind::Delete:
         case QueueCommand::Kind::DeleteWhere:
+            // What it deletes is not known here: the names are asked of the tables again.
+            useKnownNames_ = false;
+            knownNames_.Clear();
             return DeleteWhere(*command);
         case QueueCommand::Kind::RegistryFacts:
             return StoreRegistryFacts(*command);
@@ -225,6 +294,12 @@ int QueueFlush::Run() {
     insertUrlNote_ = db_.Prepare("INSERT INTO [Temp] (URL, Notes) VALUES(?1, ?2)");
     upsertRegistryFacts_ = db_.Prepare(kUpsertRegistryFacts);
     upsertDropFacts_ = db_.Prepare(kUpsertDropFacts);
+    const std::size_t inserts = static_cast<std::size_t>(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+            return !command.empty() &&
+                   (command[0] == 'A' || command[0] == 'G' || command[0] == 'L');
+        }));
+    useKnownNames_ = ReadKnownNames(inserts);
     std::vector<std::size_t> failed;
     bool transactionLost = false;
     FlushCounts counts;
@@ -252,6 +327,8 @@ int QueueFlush::Run() {
     upsertRegistryFacts_ = SqliteStmt();
     upsertDropFacts_ = SqliteStmt();
     statements_.clear();
+    useKnownNames_ = false;
+    knownNames_.Release();
 
     if (!transactionLost && transaction.Commit()) {
         if (counts_) {

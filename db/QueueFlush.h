@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/NameHashSet.h"
 #include "db/QueueCommand.h"
 #include "db/SqliteDb.h"
 #include "db/StringStack.h"
@@ -37,6 +38,13 @@ class QueueFlush {
     // no command is passed over.
     bool Execute(const std::string& text);
     bool Insert(const QueueCommand& command);
+    // True when the domain is in Main or Temp (or its query failed: then it is skipped too).
+    bool Known(const std::string& domain);
+    // For a flush that inserts many names into small tables: every name of Main and Temp read
+    // once into knownNames_, so that a new name costs a look into a hash set instead of two
+    // index queries. False (probing stays) when the tables are large beside the inserts or
+    // the read fails.
+    bool ReadKnownNames(std::size_t inserts);
     bool Update(const QueueCommand& command);
     bool DeleteWhere(const QueueCommand& command);
     bool StoreRegistryFacts(const QueueCommand& command);
@@ -56,5 +64,10 @@ class QueueFlush {
     SqliteStmt upsertRegistryFacts_;
     SqliteStmt upsertDropFacts_;
     std::map<std::string, SqliteStmt> statements_;
+    // Hashes of the names of Main and Temp, folded to lower case as the URL columns compare,
+    // while useKnownNames_; a command that may delete or rename rows ends that. A name whose
+    // hash is not there is new; one whose hash is there is asked of the tables as before.
+    NameHashSet knownNames_;
+    bool useKnownNames_ = false;
     std::string error_;  // why the last command failed
 };

@@ -164,3 +164,29 @@ TEST(StringStackFlush, ApostrophesInPushedDomainsCannotEndAStatement) {
     ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
     EXPECT_EQ(t.db->CountRows("Temp"), 1);
 }
+
+// A flush of many new names into small tables reads the names it knows once instead of asking
+// the tables per insert; both ways must give the same rows: names compare without regard to
+// case, a name repeated within the flush is added once, a name deleted earlier in the flush
+// can come back.
+TEST(StringStackFlush, ExistingNamesAreSkippedAlikeForSmallAndLargeFlushes) {
+    for (const int fresh : {3, 1500}) {
+        SCOPED_TRACE(fresh);
+        TestDatabase t;
+        t.Exec("INSERT INTO [Main] (URL) VALUES('WWW.Main.com')");
+        t.Exec("INSERT INTO [Temp] (URL) VALUES('www.old.com')");
+        t.Exec("INSERT INTO [Temp] (URL) VALUES(NULL)");
+        for (int i = 0; i < fresh; ++i) {
+            t.db->PushStrStack("Awww.new" + std::to_string(i) + ".com");
+        }
+        for (const char* command : {"Awww.main.com", "AWWW.NEW0.COM", "Gwww.old.com,again",
+                                    "Dwww.old.com", "Gwww.old.com,back", "Awww.new1.com"}) {
+            t.db->PushStrStack(command);
+        }
+        ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+        EXPECT_EQ(t.db->CountRows("Temp"), fresh + 2);  // the new names, old.com and the NULL
+        EXPECT_EQ(t.db->CountRows("Main"), 1);
+        EXPECT_EQ(t.Value("SELECT Notes FROM Temp WHERE URL='www.old.com'"), "back");
+        EXPECT_EQ(t.Value("SELECT count(*) FROM Temp WHERE URL='www.new1.com'"), "1");
+    }
+}
