@@ -10,9 +10,11 @@ struct BatchOutcome {
     std::int64_t added = 0;  // rows the batch's commands wrote into the tables
     std::int64_t changed = 0;
     std::int64_t deleted = 0;
-    std::vector<std::string> failures;  // "host: why, N requests", most requests first
-    bool allFailed = false;             // requests were made and every one failed
-    std::string text;                   // BatchSummaryText of the above
+    std::vector<std::string> failures;     // "host: why, N requests", most requests first
+    bool allFailed = false;                // requests were made and every one failed
+    std::vector<std::string> reports;      // what the jobs did (an import's counts), a line each
+    std::vector<std::string> jobFailures;  // why a job did nothing (a list that cannot be read)
+    std::string text;                      // BatchSummaryText of the above
 };
 
 // "Done: 12 added, 3 changed, 0 deleted." (or "Stopped: ..."), then, when hosts failed,

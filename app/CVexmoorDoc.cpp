@@ -209,6 +209,8 @@ BatchOutcome CVexmoorDoc::TakeBatchOutcome() {
     if (batch) {
         outcome.failures = batch->failures.Lines();
         outcome.allFailed = batch->failures.AllFailed();
+        outcome.reports = batch->notes.Reports();
+        outcome.jobFailures = batch->notes.Failures();
     }
     outcome.text = BatchSummaryText(outcome);
     WriteLog(outcome.text, LOG_NO_VALUE, "");
@@ -513,18 +515,6 @@ int CVexmoorDoc::ImportTextFile(const std::string& path) {
         return DBR_NOT_OPEN;
     }
     const int rc = m_pDomainDB->ImportDomainsFromFile("Temp", path);
-    RefreshViews();
-    return rc;
-}
-
-int CVexmoorDoc::ImportDropCommands(const std::vector<std::string>& commands) {
-    if (!m_pDomainDB) {
-        return DBR_NOT_OPEN;
-    }
-    for (const std::string& command : commands) {
-        m_pDomainDB->PushStrStack(command);
-    }
-    const int rc = m_pDomainDB->FlushStrStack();
     RefreshViews();
     return rc;
 }

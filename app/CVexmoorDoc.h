@@ -46,26 +46,6 @@ enum class PopularityPlan {
     Nothing,      // no engine, no deletion, no backorder check
 };
 
-// What a drop-list import read.
-struct DropImportReport {
-    DropFormat format = DropFormat::List;
-    std::string source;
-    std::size_t names = 0;
-    std::size_t skipped = 0;
-    bool downloaded = false;  // fetched from its URL now
-    bool unchanged = false;   // its URL answered "not modified": the kept copy was read
-};
-
-// What a zone diff found.
-struct ZoneDiffReport {
-    std::string tld;
-    std::string leftZone;  // the newer file's day
-    std::size_t oldNames = 0;
-    std::size_t newNames = 0;
-    std::size_t left = 0;
-    std::size_t came = 0;
-};
-
 // The first of "Untitled.mdb", "Untitled 2.mdb", "Untitled 3.mdb"... that does not exist in
 // `folder`.
 std::string NewDatabaseName(const std::string& folder);
@@ -139,20 +119,16 @@ class CVexmoorDoc {
     void StartFindDomains(std::unique_ptr<StHarvestJob> request);
     void StartSiteImport(std::unique_ptr<StListingRequest> request);
     int ImportTextFile(const std::string& path);
-    // Queues the commands of a drop list or a zone diff and flushes them at once (one
-    // transaction); the views are refreshed. The flush's result.
-    int ImportDropCommands(const std::vector<std::string>& commands);
-    // Reads a drop list from a file or a URL (kept in the install folder's droplists/ and
-    // fetched again only when it changed) and brings its names into Temp with their facts.
-    // Empty when done, else why nothing was stored.
-    std::string ImportDropList(const std::string& fileOrUrl, DropFormat format,
-                               DropImportReport& report);
-    // The names that left the zone between two zone files go into Temp with source
-    // "zone:<tld>" and the newer file's day as LeftZone; those that came in are written to
-    // `addedPath` when it is not empty. Empty when done, else why nothing was stored.
-    std::string ImportZoneDiff(const std::string& oldPath, const std::string& newPath,
-                               const std::string& tld, const std::string& addedPath,
-                               ZoneDiffReport& report);
+    // Import list (job 12): a drop list from a file or a URL (kept in the install folder's
+    // droplists/ and fetched again only when it changed) into Temp with its facts, the whole
+    // list in one flush. The batch's outcome carries the job's counts, or why it stored
+    // nothing. False when no database is open or nothing is named.
+    bool StartDropListImport(const std::string& fileOrUrl, DropFormat format);
+    // Zone diff (job 13): the names that left the zone between two zone files go into Temp
+    // with source "zone:<tld>" and the newer file's day as LeftZone; those that came in are
+    // written to `addedPath` when it is not empty. As above for its outcome.
+    bool StartZoneDiff(const std::string& oldPath, const std::string& newPath,
+                       const std::string& tld, const std::string& addedPath);
     void ClearEvaluation();
     void AddAllToMonitoring();
     void AddSelectedToMonitoring(const std::vector<std::string>& selected);

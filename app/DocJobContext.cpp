@@ -61,6 +61,13 @@ void DocJobContext::PushStrStack(const BatchState& batch, std::string_view comma
     }
 }
 
+void DocJobContext::PushStrStackAll(const BatchState& batch, std::vector<std::string> commands) {
+    std::shared_lock lock(m_csDoc);
+    if (Writable(batch)) {
+        m_pDoc->DomainDB()->PushStrStackAll(std::move(commands));
+    }
+}
+
 bool DocJobContext::IsQueued(std::string_view command) {
     std::shared_lock lock(m_csDoc);
     return m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr &&

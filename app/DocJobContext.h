@@ -29,6 +29,7 @@ class DocJobContext : public JobContext {
     bool LaunchJob(const std::shared_ptr<BatchState>& batch, JobType type,
                    JobRecord record) override;
     void PushStrStack(const BatchState& batch, std::string_view command) override;
+    void PushStrStackAll(const BatchState& batch, std::vector<std::string> commands) override;
     bool IsQueued(std::string_view command) override;
 
     EngineTable GetEngineTable() override;

@@ -21,22 +21,9 @@ int RunImportDrops(CliSession& session, const CliArgs& args) {
     if (!format) {
         return session.Usage("--format must be auto, nask, nominet, iis, dropcatch, csv or list");
     }
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
-        return rc;
-    }
-    DropImportReport report;
-    if (const std::string error =
-            session.Doc().ImportDropList(args.Positional().front(), *format, report);
-        !error.empty()) {
-        return session.Fail(error);
-    }
-    session.Out() << "format " << DropFormatName(report.format) << ", source " << report.source
-                  << ": " << report.names << " names read, " << report.skipped << " lines skipped"
-                  << (report.downloaded  ? " (downloaded)"
-                      : report.unchanged ? " (unchanged since the last download: the kept copy)"
-                                         : "")
-                  << "\n";
-    return kExitOk;
+    // The import runs as a job: progress on stderr, Ctrl+C stops it with nothing stored.
+    const std::string source = args.Positional().front();
+    return RunBatch(session, [&](CVexmoorDoc& doc) { doc.StartDropListImport(source, *format); });
 }
 
 constexpr std::array<CliOption, 2> kZoneDiffOptions{{{"tld"}, {"added"}}};
@@ -53,16 +40,10 @@ int RunZoneDiff(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    ZoneDiffReport report;
-    if (const std::string error = session.Doc().ImportZoneDiff(
-            args.Positional()[0], args.Positional()[1], args.ValueOr("tld", ""), addedPath, report);
-        !error.empty()) {
-        return session.Fail(error);
-    }
-    session.Out() << "zone ." << report.tld << ": " << report.oldNames << " names before, "
-                  << report.newNames << " after; " << report.left << " left the zone on "
-                  << report.leftZone << ", " << report.came << " came in\n";
-    return kExitOk;
+    return RunBatch(session, [&](CVexmoorDoc& doc) {
+        doc.StartZoneDiff(args.Positional()[0], args.Positional()[1], args.ValueOr("tld", ""),
+                          addedPath);
+    });
 }
 
 constexpr auto kDropCommands = std::to_array<CliCommand>({

@@ -130,12 +130,21 @@ int CliSession::WaitForBatch() {
             m_err << "kestrova-cli:   " << line << '\n';
         }
     }
+    // What the jobs did (an import's counts) is the command's answer; a job that stored
+    // nothing because of a failure says why, and the command fails.
+    for (const std::string& line : outcome.jobFailures) {
+        m_err << "kestrova-cli: " << line << '\n';
+    }
     m_err << std::flush;
+    for (const std::string& line : outcome.reports) {
+        m_out << line << '\n';
+    }
+    m_out << std::flush;
     if (stopped) {
         return Fail("stopped");
     }
     // A command that reached nothing it asked did nothing: that is a failure.
-    return outcome.allFailed ? 1 : 0;
+    return outcome.allFailed || !outcome.jobFailures.empty() ? 1 : 0;
 }
 
 int CliSession::RunStoppable(

@@ -45,7 +45,8 @@ class CliSession {
     // After a start operation: shows the progress on stderr and flushes what the jobs queue
     // until the batch is over, then flushes once more and writes the batch's summary (rows
     // added, changed, deleted; failed hosts and why) on stderr. SIGINT or SIGTERM stops the
-    // batch. 0; 1 after "stopped", or when every request of the batch failed.
+    // batch. The jobs' report lines go to stdout, their failures to stderr. 0; 1 after
+    // "stopped", when every request of the batch failed, or when a job failed.
     int WaitForBatch();
     // Runs work that is not a batch of jobs (an import of the link signals) with SIGINT and
     // SIGTERM asking it to stop: `work` polls the function it is given. Its exit code.

@@ -282,6 +282,13 @@ void CDomainDatabase::PushStrStack(std::string_view command) {
     }
 }
 
+void CDomainDatabase::PushStrStackAll(std::vector<std::string> commands) {
+    const StringStack::PushResult result = m_pStrStack.PushAll(std::move(commands));
+    if (m_pEvents != nullptr && result.flushWanted) {
+        m_pEvents->FlushWanted();
+    }
+}
+
 CDomainDatabase::FlushCounts CDomainDatabase::TakeFlushCounts() {
     std::lock_guard lock(m_csDatabase);
     return std::exchange(m_flushCounts, FlushCounts{});

@@ -98,6 +98,8 @@ class CDomainDatabase {
 
     // ---- string stack
     void PushStrStack(std::string_view command);
+    // Queues the commands together: the next flush writes all of them or none.
+    void PushStrStackAll(std::vector<std::string> commands);
     int FlushStrStack();
     // Rows the flushes wrote since the last call: added, changed (a row once per command) and
     // deleted.

@@ -56,6 +56,29 @@ StringStack::PushResult StringStack::Push(std::string_view command) {
     return result;
 }
 
+StringStack::PushResult StringStack::PushAll(std::vector<std::string> commands) {
+    PushResult result;
+    {
+        std::lock_guard lock(mutex_);
+        const std::size_t before = commands_.size();
+        const std::size_t nearFull = capacity_ > 1999 ? capacity_ - 1999 : 0;
+        commands_.reserve(before + commands.size());
+        for (std::string& command : commands) {
+            if (command == lastAccepted_) {
+                continue;
+            }
+            lastAccepted_ = command;
+            commands_.push_back(std::move(command));
+            result.accepted = true;
+            if (IsInsert(commands_.back())) {
+                RememberInsert(commands_.back());
+            }
+        }
+        result.flushWanted = commands_.size() > nearFull && commands_.size() != before;
+    }
+    return result;
+}
+
 std::vector<std::string> StringStack::TakeAll() {
     std::vector<std::string> taken;
     {

@@ -23,6 +23,10 @@ class StringStack {
     // its capacity keeps growing rather than dropping anything; it asks for a flush when it
     // comes within 2000 commands of the capacity, and again every further 2000 commands.
     PushResult Push(std::string_view command);
+    // Queues the commands as Push does each of them, all under one hold of the stack, so that
+    // no flush can take some of them without the others: they reach the database in one
+    // transaction. Asks for a flush when the stack comes near its capacity.
+    PushResult PushAll(std::vector<std::string> commands);
 
     // Takes every queued command, oldest first, leaving the stack empty. A repeat of the last
     // accepted command is queued again after this: only repeats within one flush are dropped.

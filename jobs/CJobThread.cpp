@@ -42,6 +42,23 @@ bool CJobThread::LaunchSubJob(JobType type, JobRecord record) {
     return m_pDoc->LaunchJob(m_pBatch, type, std::move(record));
 }
 
+bool CJobThread::PushStrStackAll(std::vector<std::string> commands) {
+    if (Stopped()) {
+        return false;
+    }
+    m_pDoc->PushStrStackAll(*m_pBatch, std::move(commands));
+    return true;
+}
+
+void CJobThread::Report(std::string line) {
+    m_pBatch->notes.Report(std::move(line));
+}
+
+void CJobThread::ReportFailure(std::string message) {
+    WriteLog(std::string(ClassName()) + " failed", LOG_NO_VALUE, message);
+    m_pBatch->notes.Fail(std::move(message));
+}
+
 void CJobThread::PushStrStack(std::string_view command) {
     m_pDoc->PushStrStack(*m_pBatch, command);
 }

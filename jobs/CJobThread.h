@@ -42,6 +42,12 @@ class CJobThread {
     // start (its count is taken back then).
     bool LaunchSubJob(JobType type, JobRecord record);
     void PushStrStack(std::string_view command);
+    // Queues commands that reach the database together, unless the job has been stopped:
+    // all of them or none. False when stopped.
+    bool PushStrStackAll(std::vector<std::string> commands);
+    // What the job did, for the batch's end report (one line each), and why it did nothing.
+    void Report(std::string line);
+    void ReportFailure(std::string message);
 
     // Session options for this job: the connect time-out and the send/receive stall limit as
     // nTimeout times the given factors (0: not set).

@@ -4,6 +4,7 @@
 
 #include "jobs/CAnalyzePages.h"
 #include "jobs/CDelSiteImport.h"
+#include "jobs/CDropListImport.h"
 #include "jobs/CFilterLinks.h"
 #include "jobs/CLinksMonitor.h"
 #include "jobs/CLinksPopular.h"
@@ -13,6 +14,9 @@
 #include "jobs/CRegistryCheck.h"
 #include "jobs/CSearchDomains.h"
 #include "jobs/CSearchDomains2.h"
+#include "jobs/CZoneDiffImport.h"
+#include "jobs/StDropImport.h"
+#include "jobs/StZoneDiff.h"
 
 namespace {
 
@@ -41,6 +45,8 @@ constexpr std::array kCatalogue = {
     Row<CLinksUpdate, StPopularityJob>(Update, "CLinksUpdate"),
     Row<CLinksMonitor, void>(Monitor, "CLinksMonitor"),
     Row<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
+    Row<CDropListImport, StDropImport>(DropListImport, "CDropListImport"),
+    Row<CZoneDiffImport, StZoneDiff>(ZoneDiffImport, "CZoneDiffImport"),
 };
 
 }  // namespace

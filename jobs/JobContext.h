@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/DbResult.h"
 #include "db/StEngine.h"
@@ -33,6 +34,8 @@ class JobContext {
                            JobRecord record) = 0;
     // Queues one database command (written by the next flush).
     virtual void PushStrStack(const BatchState& batch, std::string_view command) = 0;
+    // Queues commands that must reach the database together (one flush, one transaction).
+    virtual void PushStrStackAll(const BatchState& batch, std::vector<std::string> commands) = 0;
     // True when "A" + host is queued on the string stack.
     virtual bool IsQueued(std::string_view command) = 0;
 

@@ -13,10 +13,13 @@
 #include "db/StFilter.h"
 #include "db/WorkList.h"
 #include "jobs/HostFailures.h"
+#include "jobs/JobNotes.h"
+#include "jobs/StDropImport.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StListingRequest.h"
 #include "jobs/StPopularityJob.h"
 #include "jobs/StRegistryCheck.h"
+#include "jobs/StZoneDiff.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
 // (job 4) or the listing request (job 8); and, for the threads of one start that share their
@@ -24,7 +27,8 @@
 struct JobRecord {
     using Data = std::variant<std::monostate, std::unique_ptr<StHarvestJob>,
                               std::unique_ptr<StPopularityJob>, std::unique_ptr<StFilter>,
-                              std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>>;
+                              std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>,
+                              std::unique_ptr<StDropImport>, std::unique_ptr<StZoneDiff>>;
 
     JobRecord() = default;
     template <typename T>
@@ -43,6 +47,7 @@ struct BatchState {
     std::atomic<int> stopped{0};  // set by Stop; aborts transfers in flight
     std::uint64_t epoch = 0;      // the database the batch was started on
     HostFailures failures;        // the outside world's failures, for the batch's summary
+    JobNotes notes;               // what the jobs did, and why one did nothing
 
     // A host is crawled at most once per batch: true for the first claim of a host.
     bool ClaimHost(std::string_view host) {

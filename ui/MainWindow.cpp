@@ -464,7 +464,11 @@ void MainWindow::UpdateCommandStates() {
 }
 
 void MainWindow::ShowBatchEnd(const BatchOutcome& outcome) {
-    const QString text = QString::fromStdString(outcome.text);
+    // What the jobs said of their work (an import's counts) follows the summary.
+    QString text = QString::fromStdString(outcome.text);
+    for (const std::string& line : outcome.reports) {
+        text += QLatin1Char(' ') + QString::fromStdString(line) + QLatin1Char('.');
+    }
     statusBar()->showMessage(text, kSummaryShownMs);
     // The tip names every failed host, where the message names the first few.
     QString tip = text;
@@ -475,6 +479,14 @@ void MainWindow::ShowBatchEnd(const BatchOutcome& outcome) {
     if (!outcome.stopped) {
         m_pProgressBar->setValue(100);
         m_doneTimer.start();
+    }
+    // A job that stored nothing because of a failure (a list that cannot be read) says why.
+    if (!outcome.jobFailures.empty()) {
+        QStringList reasons;
+        for (const std::string& line : outcome.jobFailures) {
+            reasons << QString::fromStdString(line);
+        }
+        MessageBox::Show(this, reasons.join(QLatin1Char('\n')), QMessageBox::Ok);
     }
 }
 

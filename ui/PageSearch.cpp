@@ -186,11 +186,9 @@ void PageSearch::OnImportDropList() {
         DropFormat::Auto,      DropFormat::Nask, DropFormat::Nominet, DropFormat::Iis,
         DropFormat::DropCatch, DropFormat::Csv,  DropFormat::List};
     const int index = std::clamp(m_pDropFormat->currentIndex(), 0, 6);
-    DropImportReport report;
-    const std::string error = m_doc.ImportDropList(source.toStdString(), kFormats[index], report);
-    if (!error.empty()) {
-        MessageBox::Show(this, QString::fromStdString(error), QMessageBox::Ok);
-    }
+    // A job of its own: progress and Stop as for every batch; the window shows at the
+    // batch's end what it read, or why it stored nothing.
+    m_doc.StartDropListImport(source.toStdString(), kFormats[index]);
 }
 
 QWidget* PageSearch::CreateEngineGroup() {

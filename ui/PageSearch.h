@@ -50,7 +50,7 @@ class PageSearch : public QWidget {
     void OnDownload();
     void OnBrowse();
     // "Import list": the drop list of the file or URL in the "Drop lists" field, in the chosen
-    // layout ("automatic" recognises it), into Domain Evaluation; a failure is shown.
+    // layout ("automatic" recognises it), into Domain Evaluation, as a job of the batch.
     void OnImportDropList();
 
   protected:

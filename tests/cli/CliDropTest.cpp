@@ -2,8 +2,12 @@
 // prints, and the failures that leave the database as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -97,6 +101,25 @@ TEST_F(CliDrops, ListsOnTheWebAreNotDownloadedTwiceWhileUnchanged) {
     const CliResult gone = cli.Run({"import-drops", server.Url("/drops/gone.csv")});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_NE(gone.err.find("the server answered 404"), std::string::npos);
+}
+
+TEST_F(CliDrops, InterruptDuringTheDownloadStopsTheImportWithNothingStored) {
+    std::atomic<int> asked{0};
+    FakeServer server;
+    server.Get("/drops/slow.txt", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        res.set_content("one-name.com\ntwo-name.net\n", "text/plain");
+    });
+    server.Start();
+    Ok({"list"});
+    std::ofstream(InstallFolder() + "/services.ini", std::ios::app) << "AllowPrivateAddresses=1\n";
+    const CliResult run = cli.RunAndSignal(
+        {"import-drops", server.Url("/drops/slow.txt")}, [&] { return asked.load() > 0; }, SIGINT);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_NE(run.err.find("\nkestrova-cli: stopped\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SqlRows(Database(), "SELECT COUNT(*) FROM Temp"), (std::vector<std::string>{"0"}));
 }
 
 TEST_F(CliDrops, ZoneDiffStoresTheNamesThatLeftAndListsThoseThatCame) {

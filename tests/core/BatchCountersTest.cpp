@@ -36,7 +36,7 @@ TEST_F(BatchCounters, AStartJoiningABatchWhoseStepsAreDoneKeepsItsRunningJobsCou
 // the next search is not refused.
 TEST_F(BatchCounters, LaunchingAnUnknownJobTypeTakesItsCountBack) {
     doc->AddJobs(1);
-    doc->LaunchJob(static_cast<JobType>(12), {});
+    doc->LaunchJob(static_cast<JobType>(99), {});
     EXPECT_FALSE(doc->IsBusy());
     EXPECT_EQ(doc->LiveJobs(), 0);
     // So does a record that does not fit its type.

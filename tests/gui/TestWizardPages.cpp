@@ -348,6 +348,8 @@ void TestWizardPages::searchPageImportsADropListAndShowsWhyOneFails() {
     Edit(&search, "dropSource")->setText(fixtures + QStringLiteral("dropcatch-dropping.csv"));
     Child<QComboBox>(&search, QStringLiteral("dropFormat"))->setCurrentIndex(0);  // automatic
     Click(&search, "dropImport");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->Doc().IsBusy(), 10000);
+    QTRY_VERIFY(TempUrls().count("werkstatthilfe.com") == 1);
     const Urls urls = TempUrls();
     QVERIFY(urls.count("werkstatthilfe.com") == 1);
     QVERIFY(urls.count("quietharbor.net") == 1);
@@ -357,7 +359,7 @@ void TestWizardPages::searchPageImportsADropListAndShowsWhyOneFails() {
     Edit(&search, "dropSource")->setText(fixtures + QStringLiteral("listing-export.csv"));
     Child<QComboBox>(&search, QStringLiteral("dropFormat"))->setCurrentIndex(3);  // iis
     Click(&search, "dropImport");
-    QCOMPARE(MessageBox::ShownCount(), m_boxesBefore + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBox::ShownCount(), m_boxesBefore + 1, 10000);
     QVERIFY(MessageBox::LastText().contains(QStringLiteral("not JSON")));
     QCOMPARE(TempUrls().size(), urls.size());
 }
