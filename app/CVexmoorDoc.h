@@ -129,6 +129,11 @@ class CVexmoorDoc {
     // written to `addedPath` when it is not empty. As above for its outcome.
     bool StartZoneDiff(const std::string& oldPath, const std::string& newPath,
                        const std::string& tld, const std::string& addedPath);
+    // Zone diff through ICANN's zone-file service (job 14): the zones of `tlds` (lower case,
+    // no dots; empty: every zone the account is approved for) downloaded at most once a day
+    // into the install folder's zones/, then the diff of each TLD's two newest files, unless
+    // `downloadOnly`. False with `error` when services.ini holds no account.
+    bool StartCzds(const std::vector<std::string>& tlds, bool downloadOnly, std::string& error);
     void ClearEvaluation();
     void AddAllToMonitoring();
     void AddSelectedToMonitoring(const std::vector<std::string>& selected);

@@ -12,7 +12,7 @@ std::span<const CliCommand> FilterCommands();
 std::span<const CliCommand> PopularityCommands();
 // regcheck, update, monitor, export
 std::span<const CliCommand> MonitorCommands();
-// import-drops, zone-diff
+// import-drops, zone-diff, czds
 std::span<const CliCommand> DropCommands();
 // signals import, signals status
 std::span<const CliCommand> SignalsCommands();

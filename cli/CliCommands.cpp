@@ -525,6 +525,8 @@ constexpr std::string_view kUsageTail =
     "signals import: a web graph ranks file (.txt.gz), a Tranco list (.zip or .csv) or the\n"
     "  Majestic Million (.csv), from a file or an http(s) URL, into the install folder's\n"
     "  store; the kind is told by the name or the first line unless --kind gives it.\n"
+    "czds: zone files from ICANN's CZDS with CzdsUser= and CzdsPassword= of services.ini,\n"
+    "  each at most once a day into the install folder's zones/, then their diff.\n"
     "filter --remove-status MASK: the sum of 1 Can't connect, 2 Can't find server, 4 file not\n"
     "  found, 8 permission denied, 16 name not resolved, 32 connection reset, 64 URL redirect,\n"
     "  128 URL ok.\n";

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/CVexmoorDoc.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
+#include "jobs/CzdsRules.h"
 
 namespace {
 
@@ -46,10 +49,33 @@ int RunZoneDiff(CliSession& session, const CliArgs& args) {
     });
 }
 
+constexpr std::array<CliOption, 2> kCzdsOptions{{{"tlds"}, {"download-only", false}}};
+
+int RunCzds(CliSession& session, const CliArgs& args) {
+    if (const int rc = RefusePositional(session, args); rc != kExitOk) {
+        return rc;
+    }
+    std::vector<std::string> tlds;
+    if (args.Has("tlds")) {
+        if (const auto error = ReadTldList(args.ValueOr("tlds", ""), tlds)) {
+            return session.Usage("--tlds: " + *error);
+        }
+    }
+    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+        return rc;
+    }
+    std::string error;
+    if (!session.Doc().StartCzds(tlds, args.Has("download-only"), error)) {
+        return session.Fail(error);
+    }
+    return session.WaitForBatch();
+}
+
 constexpr auto kDropCommands = std::to_array<CliCommand>({
     {"import-drops", "import-drops (FILE|URL) [--format auto|nask|nominet|iis|dropcatch|csv|list]",
      kImportDropsOptions, RunImportDrops},
     {"zone-diff", "zone-diff OLD NEW [--tld TLD] [--added FILE]", kZoneDiffOptions, RunZoneDiff},
+    {"czds", "czds [--tlds com,net,...] [--download-only]", kCzdsOptions, RunCzds},
 });
 
 }  // namespace

@@ -76,7 +76,7 @@ void InitInternet() {
 
 struct CInternetSession::Impl {
     using Clock = std::chrono::steady_clock;
-    enum class Body { kLines, kRaw };
+    enum class Body { kLines, kRaw, kSink };
     enum class Abort { kNone, kStop, kStall };
 
     SessionOptions options;
@@ -88,6 +88,8 @@ struct CInternetSession::Impl {
     // State of the transfer in progress.
     PageResult* result = nullptr;
     Body body = Body::kLines;
+    const std::function<bool(int status, std::string_view data)>* sink = nullptr;
+    bool sinkFailed = false;  // the sink refused the bytes
     std::size_t maxBytes = 0;
     int lines = 0;
     bool limitReached = false;       // the write callback ended the read on purpose
@@ -218,8 +220,15 @@ struct CInternetSession::Impl {
         const std::size_t length = size * count;
         self->lastActivity = Clock::now();
         // A short count ends the transfer; limitReached marks that end as a normal one.
-        return self->body == Body::kLines ? self->TakeLines(data, length)
-                                          : self->TakeRaw(data, length);
+        switch (self->body) {
+            case Body::kLines:
+                return self->TakeLines(data, length);
+            case Body::kSink:
+                return self->TakeSink(data, length);
+            case Body::kRaw:
+                break;
+        }
+        return self->TakeRaw(data, length);
     }
 
     // Appends the bytes without CR and LF, counting lines; stops after kMaxLines lines (a last
@@ -260,6 +269,19 @@ struct CInternetSession::Impl {
         return length;
     }
 
+    // The body of a 200 or 206 answer goes to the sink; any other answer's body is kept as
+    // TakeRaw keeps it.
+    std::size_t TakeSink(const char* data, std::size_t length) {
+        if (result->status != 200 && result->status != 206) {
+            return TakeRaw(data, length);
+        }
+        if (!(*sink)(result->status, std::string_view(data, length))) {
+            sinkFailed = true;
+            return 0;
+        }
+        return length;
+    }
+
     // Appends the bytes as they are, up to maxBytes; the same refusal at the limit.
     std::size_t TakeRaw(const char* data, std::size_t length) {
         std::string& text = result->text;
@@ -289,6 +311,7 @@ struct CInternetSession::Impl {
         result = &page;
         lines = 0;
         limitReached = false;
+        sinkFailed = false;
         answerBegun = false;
         connected = false;
         lastDown = 0;
@@ -341,7 +364,9 @@ struct CInternetSession::Impl {
             return;
         }
         std::string error;
-        if (abortReason == Abort::kStall) {
+        if (sinkFailed) {
+            error = "the downloaded data could not be written";
+        } else if (abortReason == Abort::kStall) {
             code = CURLE_OPERATION_TIMEDOUT;
             error = "Operation timed out: nothing received for " +
                     std::to_string(stallLimit.count()) + " ms";
@@ -395,12 +420,16 @@ struct CInternetSession::Impl {
 
         curl_slist* list = nullptr;
         bool hasExpect = false;
+        bool hasType = false;
         for (const std::string& header : headers) {
             list = curl_slist_append(list, header.c_str());
             hasExpect = hasExpect || StartsWithNoCase(header, "Expect:");
+            hasType = hasType || StartsWithNoCase(header, "Content-Type:");
         }
         if (postBody != nullptr) {
-            list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
+            if (!hasType) {
+                list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
+            }
             if (!hasExpect) {
                 // The form goes out with the request, never after a "100 Continue".
                 list = curl_slist_append(list, "Expect:");
@@ -460,6 +489,15 @@ PageResult CInternetSession::Post(const std::string& url, const std::string& bod
 PageResult CInternetSession::GetRaw(const std::string& url, const std::vector<std::string>& headers,
                                     std::size_t maxBytes) {
     return impl_->Request(url, nullptr, headers, Impl::Body::kRaw, maxBytes);
+}
+
+PageResult CInternetSession::Download(
+    const std::string& url, const std::vector<std::string>& headers,
+    const std::function<bool(int status, std::string_view data)>& sink) {
+    impl_->sink = &sink;
+    PageResult page = impl_->Request(url, nullptr, headers, Impl::Body::kSink, 64u << 10);
+    impl_->sink = nullptr;
+    return page;
 }
 
 void CInternetSession::Close() {

@@ -5,8 +5,10 @@
 // Retry-After closes the host to every thread for that long.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // WinINet-style error numbers the rest of the program classifies failures by.
@@ -49,14 +51,21 @@ class CInternetSession {
     // GET a page (http or https). Reading stops after 10000 lines, or 8 MiB of text.
     PageResult ReadPage(const std::string& url);
 
-    // POST a form body (application/x-www-form-urlencoded) with extra header lines
-    // ("Name: value"); the answer is returned whole (raw bytes, line breaks kept), up to
-    // `maxBytes`.
+    // POST a form body (application/x-www-form-urlencoded, unless the header lines name
+    // another Content-Type) with extra header lines ("Name: value"); the answer is returned whole
+    // (raw bytes, line breaks kept), up to `maxBytes`.
     PageResult Post(const std::string& url, const std::string& body,
                     const std::vector<std::string>& headers, std::size_t maxBytes = 16 << 20);
     // GET with extra header lines; the answer whole, like Post.
     PageResult GetRaw(const std::string& url, const std::vector<std::string>& headers,
                       std::size_t maxBytes = 16 << 20);
+
+    // GET with extra header lines whose body, when the answer is 200 or 206, goes to `sink`
+    // as it arrives (a false return ends the transfer as a failed read) instead of into the
+    // result; the body of any other answer is kept in the result's text, up to 64 KiB. For
+    // files of any size.
+    PageResult Download(const std::string& url, const std::vector<std::string>& headers,
+                        const std::function<bool(int status, std::string_view data)>& sink);
 
     void Close();
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "jobs/CAnalyzePages.h"
+#include "jobs/CCzdsImport.h"
 #include "jobs/CDelSiteImport.h"
 #include "jobs/CDropListImport.h"
 #include "jobs/CFilterLinks.h"
@@ -15,6 +16,7 @@
 #include "jobs/CSearchDomains.h"
 #include "jobs/CSearchDomains2.h"
 #include "jobs/CZoneDiffImport.h"
+#include "jobs/StCzdsRequest.h"
 #include "jobs/StDropImport.h"
 #include "jobs/StZoneDiff.h"
 
@@ -47,6 +49,7 @@ constexpr std::array kCatalogue = {
     Row<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
     Row<CDropListImport, StDropImport>(DropListImport, "CDropListImport"),
     Row<CZoneDiffImport, StZoneDiff>(ZoneDiffImport, "CZoneDiffImport"),
+    Row<CCzdsImport, StCzdsRequest>(CzdsImport, "CCzdsImport"),
 };
 
 }  // namespace

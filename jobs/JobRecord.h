@@ -14,6 +14,7 @@
 #include "db/WorkList.h"
 #include "jobs/HostFailures.h"
 #include "jobs/JobNotes.h"
+#include "jobs/StCzdsRequest.h"
 #include "jobs/StDropImport.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StListingRequest.h"
@@ -28,7 +29,8 @@ struct JobRecord {
     using Data = std::variant<std::monostate, std::unique_ptr<StHarvestJob>,
                               std::unique_ptr<StPopularityJob>, std::unique_ptr<StFilter>,
                               std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>,
-                              std::unique_ptr<StDropImport>, std::unique_ptr<StZoneDiff>>;
+                              std::unique_ptr<StDropImport>, std::unique_ptr<StZoneDiff>,
+                              std::unique_ptr<StCzdsRequest>>;
 
     JobRecord() = default;
     template <typename T>

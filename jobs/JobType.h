@@ -15,4 +15,5 @@ enum class JobType : int {
     RegistryCheck = 11,   // CRegistryCheck: DNS screen and the registry's RDAP answer
     DropListImport = 12,  // CDropListImport: a drop list from a file or a URL
     ZoneDiffImport = 13,  // CZoneDiffImport: the names that left a zone between two files
+    CzdsImport = 14,      // CCzdsImport: zones from ICANN's zone-file service, then their diff
 };

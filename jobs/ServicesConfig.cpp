@@ -25,6 +25,10 @@ ServicesConfig ParseServicesIni(std::string_view text) {
         {"RdapBootstrap", &ServicesConfig::RdapBootstrap},
         {"RdapServers", &ServicesConfig::RdapServers},
         {"DnsServers", &ServicesConfig::DnsServers},
+        {"CzdsUser", &ServicesConfig::CzdsUser},
+        {"CzdsPassword", &ServicesConfig::CzdsPassword},
+        {"CzdsAuthUrl", &ServicesConfig::CzdsAuthUrl},
+        {"CzdsApiUrl", &ServicesConfig::CzdsApiUrl},
     };
     struct NumberKey {
         std::string_view name;
@@ -106,5 +110,10 @@ std::string FormatServicesIni(const ServicesConfig& config) {
     text += "; Requests a minute to each RDAP server, and to any other host (0: not paced).\n";
     text += "RdapPerMinute=" + std::to_string(config.RdapPerMinute) + "\n";
     text += "DefaultPerMinute=" + std::to_string(config.DefaultPerMinute) + "\n";
+    text += "; ICANN's zone-file service (CZDS): the account, its sign-in endpoint, the API.\n";
+    text += "CzdsUser=" + config.CzdsUser + "\n";
+    text += "CzdsPassword=" + config.CzdsPassword + "\n";
+    text += "CzdsAuthUrl=" + config.CzdsAuthUrl + "\n";
+    text += "CzdsApiUrl=" + config.CzdsApiUrl + "\n";
     return text;
 }

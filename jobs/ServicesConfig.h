@@ -23,6 +23,11 @@ struct ServicesConfig {
     int RdapPerMinute = 60;
     // The pace of requests to any other host; 0: not paced (Retry-After is honoured always).
     int DefaultPerMinute = 0;
+    // ICANN's zone-file service: the account, its sign-in endpoint and the service's base.
+    std::string CzdsUser;
+    std::string CzdsPassword;
+    std::string CzdsAuthUrl = "https://account-api.icann.org/api/authenticate";
+    std::string CzdsApiUrl = "https://czds-api.icann.org";
 };
 
 // The [Services] section of INI text; keys that are missing keep their defaults.
