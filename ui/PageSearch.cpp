@@ -15,10 +15,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/CVexmoorDoc.h"
 #include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
+#include "jobs/CzdsRules.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
@@ -172,6 +176,22 @@ QWidget* PageSearch::CreateImportGroup() {
     dropImport->setObjectName(QStringLiteral("dropImport"));
     connect(dropImport, &QPushButton::clicked, this, &PageSearch::OnImportDropList);
     layout->addWidget(dropImport);
+    // Zone diff: today's zone files of the TLDs from ICANN's zone-file service, compared with
+    // the ones kept from before.
+    layout->addWidget(new QLabel(tr("Zone diff (TLDs from CZDS):")));
+    auto* zoneRow = new QHBoxLayout;
+    m_pZoneTlds = new QLineEdit;
+    m_pZoneTlds->setObjectName(QStringLiteral("zoneTlds"));
+    m_pZoneTlds->setPlaceholderText(QStringLiteral("com,net"));
+    m_pZoneTlds->setToolTip(
+        tr("The zones to fetch, comma-separated; the account is CzdsUser= and CzdsPassword= of "
+           "services.ini"));
+    zoneRow->addWidget(m_pZoneTlds);
+    auto* zoneDiff = new QPushButton(tr("Zone diff"));
+    zoneDiff->setObjectName(QStringLiteral("zoneDiff"));
+    connect(zoneDiff, &QPushButton::clicked, this, &PageSearch::OnZoneDiff);
+    zoneRow->addWidget(zoneDiff);
+    layout->addLayout(zoneRow);
     layout->addStretch();
     return group;
 }
@@ -189,6 +209,17 @@ void PageSearch::OnImportDropList() {
     // A job of its own: progress and Stop as for every batch; the window shows at the
     // batch's end what it read, or why it stored nothing.
     m_doc.StartDropListImport(source.toStdString(), kFormats[index]);
+}
+
+void PageSearch::OnZoneDiff() {
+    std::vector<std::string> tlds;
+    const std::optional<std::string> unread = ReadTldList(m_pZoneTlds->text().toStdString(), tlds);
+    std::string refused;  // why the document did not start it (no account)
+    if (!unread && m_doc.StartCzds(tlds, false, refused)) {
+        return;
+    }
+    MessageBox::Show(this, QString::fromStdString(unread.value_or(refused)), QMessageBox::Ok);
+    m_pZoneTlds->setFocus();
 }
 
 QWidget* PageSearch::CreateEngineGroup() {

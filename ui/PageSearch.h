@@ -3,7 +3,8 @@
 // a keyword search on the checked engines, or a crawl from a starting address, to the
 // document; "Download" hands it a request for the deleted-domains listing; "Browse" imports
 // a text file of domains into Domain Evaluation; "Import list" hands the document a drop list
-// (a file or a URL). The page itself touches no network and no database.
+// (a file or a URL); "Zone diff" hands it the TLDs whose zone files are fetched from ICANN's
+// zone-file service. The page itself touches no network and no database.
 
 #include <QString>
 #include <QWidget>
@@ -52,6 +53,10 @@ class PageSearch : public QWidget {
     // "Import list": the drop list of the file or URL in the "Drop lists" field, in the chosen
     // layout ("automatic" recognises it), into Domain Evaluation, as a job of the batch.
     void OnImportDropList();
+    // "Zone diff": the TLDs of the field fetched from ICANN's zone-file service and each
+    // compared with the file kept from before, as a job of the batch; a TLD list that does
+    // not read, or no account in services.ini, is shown.
+    void OnZoneDiff();
 
   protected:
     // Enter anywhere on the page presses "Find Now!", the page's default button.
@@ -89,4 +94,5 @@ class PageSearch : public QWidget {
     QPushButton* m_pFindNow = nullptr;
     QLineEdit* m_pDropSource = nullptr;
     QComboBox* m_pDropFormat = nullptr;
+    QLineEdit* m_pZoneTlds = nullptr;
 };

@@ -9,14 +9,20 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FakeServer.h"
 #include "GridRows.h"
 #include "ModalAnswer.h"
 #include "WindowFixture.h"
+#include "app/InstallFolder.h"
 #include "db/CDomainDatabase.h"
 #include "ui/AskNameDialog.h"
 #include "ui/DomainGrid.h"
@@ -79,6 +85,7 @@ class TestWizardPages : public QObject {
     void popularityMeasuresTheSelectedRowsOnTheCheckedEngine();
 
     void searchPageImportsADropListAndShowsWhyOneFails();
+    void searchPageZoneDiffFetchesTheNamedTldsFromCzds();
 
   private:
     Urls TempUrls() const;
@@ -362,4 +369,73 @@ void TestWizardPages::searchPageImportsADropListAndShowsWhyOneFails() {
     QTRY_COMPARE_WITH_TIMEOUT(MessageBox::ShownCount(), m_boxesBefore + 1, 10000);
     QVERIFY(MessageBox::LastText().contains(QStringLiteral("not JSON")));
     QCOMPARE(TempUrls().size(), urls.size());
+}
+
+void TestWizardPages::searchPageZoneDiffFetchesTheNamedTldsFromCzds() {
+    const std::string fixtures = KESTROVA_SOURCE_DIR "/tests/fixtures/drops/";
+    std::ifstream zoneFile(fixtures + "nu-2026-08-18.zone.gz", std::ios::binary);
+    const std::string zone((std::istreambuf_iterator<char>(zoneFile)),
+                           std::istreambuf_iterator<char>());
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    FakeServer server;
+    server.Post("/auth", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"accessToken":"t1"})", "application/json");
+    });
+    server.Get("/czds/downloads/links", [&server](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[\"" + server.Url("/czds/downloads/nu.zone") + "\",\"" +
+                            server.Url("/czds/downloads/se.zone") + "\"]",
+                        "application/json");
+    });
+    server.Get("/czds/downloads/(nu|se)\\.zone",
+               [&](const httplib::Request& req, httplib::Response& res) {
+                   std::lock_guard lock(mutex);
+                   asked.push_back(req.path);
+                   res.set_content(zone, "application/gzip");
+               });
+    server.Start();
+    PageSearch search(m_fixture->Doc(), &m_fixture->Window());
+
+    // A list that does not read, and no account yet: the page says why and starts nothing.
+    const struct {
+        QString tlds;
+        QString shown;
+    } refusals[] = {
+        {QStringLiteral("n u"), QStringLiteral("'n u' is not a top-level domain")},
+        {QStringLiteral(" .NU "), QStringLiteral("no account for the zone file service")},
+    };
+    int boxes = m_boxesBefore;
+    for (const auto& refusal : refusals) {
+        Edit(&search, "zoneTlds")->setText(refusal.tlds);
+        Click(&search, "zoneDiff");
+        QCOMPARE(MessageBox::ShownCount(), ++boxes);
+        QVERIFY2(MessageBox::LastText().contains(refusal.shown),
+                 qPrintable(MessageBox::LastText()));
+        QVERIFY(!m_fixture->Doc().IsBusy());
+    }
+
+    ServicesConfig services = m_fixture->Doc().Services();
+    services.CzdsUser = "user@example.org";
+    services.CzdsPassword = "secret";
+    services.CzdsAuthUrl = server.Url("/auth");
+    services.CzdsApiUrl = server.Url("/");
+    m_fixture->Doc().SetServices(services);
+    // Yesterday's file is kept: today's is compared with it.
+    const std::time_t yesterday = std::time(nullptr) - 86400;
+    std::tm day{};
+    gmtime_r(&yesterday, &day);
+    char name[32];
+    std::strftime(name, sizeof name, "nu-%Y-%m-%d.zone.gz", &day);
+    std::filesystem::create_directories(g_strInstallPath + "/zones");
+    std::filesystem::copy_file(fixtures + "nu-2026-08-17.zone.gz",
+                               g_strInstallPath + "/zones/" + name);
+
+    Click(&search, "zoneDiff");
+    QTRY_VERIFY_WITH_TIMEOUT(TempUrls().count("activeleads.nu") == 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->Doc().IsBusy(), false, 15000);
+    {
+        std::lock_guard lock(mutex);
+        QCOMPARE(asked, std::vector<std::string>{"/czds/downloads/nu.zone"});
+    }
+    QCOMPARE(MessageBox::ShownCount(), boxes);
 }
