@@ -5,7 +5,9 @@
 # newer. Prints the wall times of `zcat OLD NEW > /dev/null`, of the diff (merging pass and,
 # on the same files, the hash comparison used for files out of order) and of
 # `comm -23 <(zcat OLD | cut -f1 | sort -u) <(zcat NEW | cut -f1 | sort -u)`, the ratios, and
-# checks that the diff names exactly what comm names.
+# checks that the diff names exactly what comm names. The comm pipeline runs as a user would
+# type it: sort on the whole names in the caller's own locale (LC_ALL, else LANG; set
+# BENCH_LOCALE to measure another one, e.g. en_US.UTF-8), not forced to the byte order of C.
 set -eu
 build=${1:?usage: bench/zonediff.sh BUILD_DIR [NAMES] [DATA_DIR]}
 names=${2:-20000000}
@@ -35,12 +37,13 @@ t0=$(now); "$tool" diff "$old" "$new" --hashes; t1=$(now)
 hash_s=$(elapsed "$t0" "$t1")
 echo "diff (hashes): $hash_s s"
 
+user_locale=${BENCH_LOCALE:-${LC_ALL:-${LANG:-C}}}
 t0=$(now)
-LC_ALL=C bash -c "comm -23 <(zcat '$old' | cut -f1 | sort -u) <(zcat '$new' | cut -f1 | sort -u)" \
+LC_ALL=$user_locale bash -c "comm -23 <(zcat '$old' | cut -f1 | sort -u) <(zcat '$new' | cut -f1 | sort -u)" \
     > "$data/comm.txt"
 t1=$(now)
 comm_s=$(elapsed "$t0" "$t1")
-echo "comm -23 yardstick: $comm_s s"
+echo "comm -23 yardstick (LC_ALL=$user_locale): $comm_s s"
 
 sed 's/\.$//' "$data/comm.txt" | LC_ALL=C sort > "$data/comm-names.txt"
 LC_ALL=C sort "$data/removed.txt" > "$data/removed-sorted.txt"
