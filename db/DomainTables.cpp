@@ -156,10 +156,23 @@ int DomainTables::MoveSelected(std::string_view from, std::string_view to,
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
     }
+    // All rows at once first. Only when a row fails is that undone and the move made again
+    // row by row, each row whole, up to the failing one: a savepoint per row costs a copy of
+    // every page a row touches, hundreds of megabytes for a large move.
+    const MoveResult whole = MoveRows(from, to, selected, RowByRow::No);
+    if (whole != MoveResult::RowFailed) {
+        return whole == MoveResult::Done ? DBR_OK : DBR_DAO_ERROR;
+    }
+    return MoveRows(from, to, selected, RowByRow::Yes) == MoveResult::Done ? DBR_OK : DBR_DAO_ERROR;
+}
+
+DomainTables::MoveResult DomainTables::MoveRows(std::string_view from, std::string_view to,
+                                                const std::vector<std::string>& selected,
+                                                RowByRow rowByRow) {
     const std::string columns = StoredColumnListText();
     Transaction transaction(db_);
     if (!transaction.Began()) {
-        return DBR_DAO_ERROR;
+        return MoveResult::Failed;
     }
     SqliteStmt insert = db_.Prepare("INSERT INTO " + TableRef(to) + " (" + columns + ") SELECT " +
                                     columns + " FROM " + TableRef(from) + " WHERE URL=?1");
@@ -169,13 +182,18 @@ int DomainTables::MoveSelected(std::string_view from, std::string_view to,
         if (!ok) {
             break;
         }
-        // Each row moves whole: copied and deleted together, or not at all.
-        db_.Exec("SAVEPOINT move");
+        if (rowByRow == RowByRow::Yes) {
+            db_.Exec("SAVEPOINT move");
+        }
         insert.Bind(1, url);
         remove.Bind(1, url);
         ok = insert.Run() && remove.Run();
         insert.Reset();
         remove.Reset();
+        if (rowByRow == RowByRow::No) {
+            continue;
+        }
+        // Each row moves whole: copied and deleted together, or not at all.
         if (!ok) {
             db_.Exec("ROLLBACK TO move");
         }
@@ -183,11 +201,15 @@ int DomainTables::MoveSelected(std::string_view from, std::string_view to,
     }
     insert = SqliteStmt();
     remove = SqliteStmt();
-    // The rows moved before an error stay moved.
-    if (!transaction.Commit()) {
-        return DBR_DAO_ERROR;
+    if (!ok && rowByRow == RowByRow::No) {
+        transaction.Rollback();
+        return MoveResult::RowFailed;
     }
-    return ok ? DBR_OK : DBR_DAO_ERROR;
+    // Row by row, the rows moved before an error stay moved.
+    if (!transaction.Commit()) {
+        return MoveResult::Failed;
+    }
+    return ok ? MoveResult::Done : MoveResult::Failed;
 }
 
 int DomainTables::UpdateRecord(std::string_view table, std::string_view oldUrl,

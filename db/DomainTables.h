@@ -57,5 +57,12 @@ class DomainTables {
     int ReadMonitored(int n, std::vector<std::string>& links, std::vector<std::string>& engines);
 
   private:
+    enum class RowByRow { No, Yes };
+    enum class MoveResult { Done, RowFailed, Failed };
+    // One pass of MoveSelected: without savepoints (a failing row undoes the pass: RowFailed)
+    // or with one per row (the rows before a failing one stay moved: Failed).
+    MoveResult MoveRows(std::string_view from, std::string_view to,
+                        const std::vector<std::string>& selected, RowByRow rowByRow);
+
     SqliteDb& db_;
 };

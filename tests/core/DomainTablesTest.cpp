@@ -204,6 +204,21 @@ TEST(MovesAndDeletes, SelectedRowsMoveWholeAndDeletesTakeOnlyTheSelection) {
     EXPECT_EQ(t.db->MoveSelected("Temp", "NoSuchTable", {"x.com"}), DBR_DAO_ERROR);
 }
 
+// A row that cannot move ends the move: the rows before it stay moved, it and the rows after it
+// stay where they were, and no row is in both tables.
+TEST(MovesAndDeletes, AFailingRowStopsTheMoveAndTheRowsBeforeItStayMoved) {
+    TestDatabase t;
+    for (const char* url : {"a.com", "b.com", "c.com"}) {
+        t.Exec(std::string("INSERT INTO [Temp] (URL) VALUES('") + url + "')");
+    }
+    t.Exec("INSERT INTO [Main] (URL) VALUES('b.com')");
+    t.Exec("CREATE UNIQUE INDEX MainOnce ON Main (URL)");  // b.com cannot be copied in twice
+
+    EXPECT_EQ(t.db->MoveSelected("Temp", "Main", {"a.com", "b.com", "c.com"}), DBR_DAO_ERROR);
+    EXPECT_EQ(t.Urls("Main"), (std::vector<std::string>{"a.com", "b.com"}));
+    EXPECT_EQ(t.Urls("Temp"), (std::vector<std::string>{"b.com", "c.com"}));
+}
+
 TEST(ExportTable, WritesHeaderAndValueTextsWithCrLf) {
     TestDatabase t;
     const std::string csv = t.dir.file("out.csv");
