@@ -360,9 +360,9 @@ int CDomainDatabase::FillGrid(std::string_view table, std::vector<GridRow>& rows
 }
 
 int CDomainDatabase::FillGridValues(std::string_view table, GridValues& values,
-                                    std::string_view sort) {
+                                    std::string_view sort, const std::vector<bool>& shown) {
     std::lock_guard lock(m_csDatabase);
-    return m_tables.FillGridValues(table, values, sort, m_signals.get());
+    return m_tables.FillGridValues(table, values, sort, m_signals.get(), shown);
 }
 
 void CDomainDatabase::SetSignalsStore(std::shared_ptr<const SignalsStore> store) {

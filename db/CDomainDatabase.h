@@ -124,9 +124,11 @@ class CDomainDatabase {
     // ---- tables and grids
     int FillGrid(std::string_view table, std::vector<GridRow>& rows,
                  std::string_view columnList = kColumnList16, std::string_view sort = {});
-    // Every catalogue column of `table` as values (a grid reload), ordered by `sort`. A
+    // Every catalogue column of `table` as values (a grid reload), ordered by `sort`; the
+    // columns beyond the 16 that `shown` marks false are left empty (empty: all are read). A
     // database error keeps the rows read before it.
-    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort = {});
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort = {},
+                       const std::vector<bool>& shown = {});
     int CountRows(std::string_view table, std::string_view condition = {});
     int CountMonitored();
     int UrlExists(std::string_view domain);

@@ -118,14 +118,20 @@ int Visit(SqliteDb& db, const SignalsStore* store, std::string_view table,
     if (!db.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    const bool lookUp = std::any_of(columns.begin(), columns.end(),
-                                    [](const ColumnInfo* c) { return c->FromSignals(); });
+    const bool lookUp = std::any_of(columns.begin(), columns.end(), [](const ColumnInfo* c) {
+        return c != nullptr && c->FromSignals();
+    });
     const bool useStore = lookUp && store != nullptr && store->HasAny();
     std::string orderBy = sort.sql;
     if (sort.column != nullptr && !sort.column->FromSignals()) {
         orderBy = Expression(*sort.column) + (sort.ascending ? " ASC" : " DESC");
     }
-    const std::string sql = CatalogueRowsSql(columns, table, orderBy, useStore);
+    std::string sql = CatalogueRowsSql(columns, table, orderBy, useStore);
+    // A sort by a joined column that is not read still needs its table.
+    if (sort.column != nullptr && sort.column->Joined() &&
+        sql.find(sort.column->join) == std::string::npos) {
+        sql.insert(sql.find(" ORDER BY "), " " + std::string(sort.column->join));
+    }
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()), &query,
                            nullptr) != SQLITE_OK) {
@@ -144,8 +150,9 @@ int Visit(SqliteDb& db, const SignalsStore* store, std::string_view table,
             }
         }
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            row[i] = columns[i]->FromSignals() ? SignalCell(found, columns[i]->signal)
-                                               : SqliteCell(query, c++);
+            row[i] = columns[i] == nullptr       ? CellValue()
+                     : columns[i]->FromSignals() ? SignalCell(found, columns[i]->signal)
+                                                 : SqliteCell(query, c++);
         }
         if (!sink(row)) {
             step = SQLITE_DONE;
@@ -202,7 +209,7 @@ std::string CatalogueRowsSql(std::span<const ColumnInfo* const> columns, std::st
     std::vector<std::string_view> joins;
     bool first = true;
     for (const ColumnInfo* column : columns) {
-        if (column->FromSignals()) {
+        if (column == nullptr || column->FromSignals()) {
             continue;
         }
         if (!first) {
@@ -267,8 +274,18 @@ int ReadCatalogueRows(SqliteDb& db, const SignalsStore* store, std::string_view 
     if (extra) {
         read.push_back(sort.column);
     }
-    GridValues all(static_cast<int>(read.size()));
-    all.Reserve(values.RowCount(), values.TextBytes());
+    // The rows go straight into `values` (keeping the room it has) unless it has another
+    // shape or the sort needs a column more.
+    GridValues other;
+    GridValues* target = &values;
+    if (extra || values.ColumnCount() != static_cast<int>(read.size())) {
+        other = GridValues(static_cast<int>(read.size()));
+        other.Reserve(values.RowCount(), values.TextBytes());
+        target = &other;
+    } else {
+        values.Clear();
+    }
+    GridValues& all = *target;
     const int rc = Visit(db, store, table, read, sort, [&all](std::span<const CellValue> row) {
         all.AppendRow(row.data());
         return true;
@@ -283,6 +300,8 @@ int ReadCatalogueRows(SqliteDb& db, const SignalsStore* store, std::string_view 
         });
         all.Reorder(order, static_cast<int>(columns.size()));
     }
-    values.Swap(all);
+    if (target != &values) {
+        values.Swap(other);
+    }
     return rc;
 }

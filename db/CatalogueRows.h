@@ -39,8 +39,9 @@ std::string CatalogueRowsSql(std::span<const ColumnInfo* const> columns, std::st
                              std::string_view orderBy, bool withUrl);
 
 // Calls `row` with the values of each row in the order of `columns`; `row` returning false
-// stops. A sort by a signal column is made in memory. DBR_OK, DBR_NOT_FOUND when the table
-// could not be read (the rows handed over before the error stay handed over).
+// stops. A null entry of `columns` is a column not read: its cells are NULL. A sort by a signal
+// column is made in memory. DBR_OK, DBR_NOT_FOUND when the table could not be read (the rows handed
+// over before the error stay handed over).
 using CatalogueRowSink = std::function<bool(std::span<const CellValue> values)>;
 int VisitCatalogueRows(SqliteDb& db, const SignalsStore* store, std::string_view table,
                        std::span<const ColumnInfo* const> columns, const CatalogueSort& sort,

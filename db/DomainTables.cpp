@@ -72,11 +72,16 @@ int DomainTables::FillGrid(std::string_view table, std::vector<GridRow>& rows,
 }
 
 int DomainTables::FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
-                                 const SignalsStore* store) {
+                                 const SignalsStore* store, const std::vector<bool>& shown) {
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
     }
-    static const std::vector<const ColumnInfo*> columns = AllColumns();
+    std::vector<const ColumnInfo*> columns = AllColumns();
+    for (std::size_t c = kDescribedColumnCount; c < columns.size() && c < shown.size(); ++c) {
+        if (!shown[c]) {
+            columns[c] = nullptr;
+        }
+    }
     return ReadCatalogueRows(db_, store, table, columns, CatalogueSort::FromText(sort), values);
 }
 

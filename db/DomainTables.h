@@ -34,9 +34,11 @@ class DomainTables {
                  std::string_view sort);
     // Every catalogue column of `table` as values, the signals store's looked up in `store`
     // (none: those cells are empty); the rows read before an error stay. `sort`: a column name
-    // and " ASC"/" DESC", or other SQL of an ORDER BY.
+    // and " ASC"/" DESC", or other SQL of an ORDER BY. A column beyond the 16 whose entry in
+    // `shown` is false is not read (its cells are empty): what the grid does not show costs
+    // nothing. An empty `shown` reads them all.
     int FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
-                       const SignalsStore* store = nullptr);
+                       const SignalsStore* store = nullptr, const std::vector<bool>& shown = {});
     int CountRows(std::string_view table, std::string_view condition);
     int UrlExists(std::string_view domain);
     int DeleteSelected(std::string_view table, const std::vector<std::string>& selected);

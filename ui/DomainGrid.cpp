@@ -200,6 +200,10 @@ void DomainGrid::SetColumnShown(int column, bool shown) {
     }
     QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"))
         .setValue(ShownKey(), names);
+    // A column just shown has not been read yet.
+    if (shown) {
+        Reload();
+    }
 }
 
 std::vector<const ColumnInfo*> DomainGrid::ShownExtraColumns() const {
@@ -234,7 +238,13 @@ CDomainDatabase* DomainGrid::Database() const {
 }
 
 int DomainGrid::Reload(CDomainDatabase* db) {
-    const int rc = m_pModel->Reload(db, m_strTable, m_strSort);
+    // Only the chosen columns are read: the others cost a reload nothing.
+    std::vector<bool> shown(static_cast<std::size_t>(GridColumnCount()), true);
+    for (int column = static_cast<int>(kDescribedColumnCount); column < GridColumnCount();
+         ++column) {
+        shown[static_cast<std::size_t>(column)] = IsColumnShown(column);
+    }
+    const int rc = m_pModel->Reload(db, m_strTable, m_strSort, shown);
     ApplyColumnOrder();
     ApplyShownColumns();
     return rc;

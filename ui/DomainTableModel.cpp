@@ -103,13 +103,14 @@ Qt::ItemFlags DomainTableModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-int DomainTableModel::Reload(CDomainDatabase* db, std::string_view table, std::string_view sort) {
+int DomainTableModel::Reload(CDomainDatabase* db, std::string_view table, std::string_view sort,
+                             const std::vector<bool>& shown) {
     if (db == nullptr) {
         return DBR_NOT_OPEN;
     }
     GridValues values;
     values.Reserve(m_values.RowCount(), m_values.TextBytes());
-    const int rc = db->FillGridValues(table, values, sort);
+    const int rc = db->FillGridValues(table, values, sort, shown);
     beginResetModel();
     m_values.Swap(values);
     endResetModel();

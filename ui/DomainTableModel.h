@@ -28,7 +28,9 @@ class DomainTableModel : public QAbstractTableModel {
     // column name and " ASC" or " DESC"; empty for the table's own order). A database error
     // keeps the rows read before it. Returns the manager's result code; without a manager
     // the model is left as it is.
-    int Reload(CDomainDatabase* db, std::string_view table, std::string_view sort = {});
+    // The columns beyond the 16 that `shown` marks false are not read (empty: all are).
+    int Reload(CDomainDatabase* db, std::string_view table, std::string_view sort = {},
+               const std::vector<bool>& shown = {});
 
     // Appends one row per domain with "?" in every other column, in one insertion.
     void AppendRows(std::vector<std::string> domains);
