@@ -1,4 +1,5 @@
 #include "db/CellText.h"
+#include "db/ColumnCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,9 @@ TEST(ColumnName, FollowsTheSixteenColumnList) {
     }
     EXPECT_EQ(joined, kColumnList16);
     EXPECT_EQ(ColumnName(-1), "");
-    EXPECT_EQ(ColumnName(16), "");
+    // The columns after the 16 follow in the catalogue's order; past its end there is none.
+    EXPECT_EQ(ColumnName(16), kColumns[16].name);
+    EXPECT_EQ(ColumnName(static_cast<int>(kColumns.size())), "");
 }
 
 TEST(ValueToText, GoesByColumnAndKind) {
