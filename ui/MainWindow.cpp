@@ -40,6 +40,7 @@
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 #include "ui/FileDialog.h"
+#include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/SettingsDialog.h"
@@ -62,6 +63,7 @@ QSettings UserSettings() {
     return QSettings(QStringLiteral("Harrowfield"), QStringLiteral("Kestrova"));
 }
 const QString kStatusBarKey = QStringLiteral("Window/StatusBarVisible");
+const QString kLogPaneKey = QStringLiteral("Window/LogPaneVisible");
 const QString kWizardKey = QStringLiteral("Window/WizardPosition");
 
 // The user manual this build or install carries: beside an installed program first, then in
@@ -118,6 +120,7 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    CreateLogPane();
     UpdateRecentMenu();
     setAcceptDrops(true);
 
@@ -374,6 +377,20 @@ void MainWindow::CreateStatusBar() {
     });
 }
 
+void MainWindow::CreateLogPane() {
+    m_pLogPane = new LogPane(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pLogPane);
+    m_pLogPane->setVisible(UserSettings().value(kLogPaneKey, true).toBool());
+    // View > Log is the pane's own toggle, so that it also follows the pane's close button.
+    QAction* toggle = m_pLogPane->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("actionLogPane"));
+    toggle->setText(tr("&Log"));
+    toggle->setStatusTip(tr("Show or hide the log of what the batches ended with"));
+    connect(toggle, &QAction::toggled, this,
+            [](bool visible) { UserSettings().setValue(kLogPaneKey, visible); });
+    menuBar()->findChild<QMenu*>(QStringLiteral("menuView"))->addAction(toggle);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_bPanesPlaced) {
@@ -476,6 +493,9 @@ void MainWindow::ShowBatchEnd(const BatchOutcome& outcome) {
         tip += QLatin1Char('\n') + QString::fromStdString(line);
     }
     statusBar()->setToolTip(tip);
+    if (!text.isEmpty()) {
+        m_pLogPane->AddEntry(tip);
+    }
     if (!outcome.stopped) {
         m_pProgressBar->setValue(100);
         m_doneTimer.start();
@@ -486,6 +506,7 @@ void MainWindow::ShowBatchEnd(const BatchOutcome& outcome) {
         for (const std::string& line : outcome.jobFailures) {
             reasons << QString::fromStdString(line);
         }
+        m_pLogPane->AddEntry(reasons.join(QLatin1Char('\n')));
         MessageBox::Show(this, reasons.join(QLatin1Char('\n')), QMessageBox::Ok);
     }
 }

@@ -13,6 +13,7 @@
 class CVexmoorDoc;
 struct BatchOutcome;
 class DomainGrid;
+class LogPane;
 class QtFrontEnd;
 class QAction;
 class QLabel;
@@ -41,6 +42,7 @@ class MainWindow : public QMainWindow {
     QProgressBar* ProgressBar() const { return m_pProgressBar; }
     QLabel* ProgressLabel() const { return m_pProgressLabel; }
     QToolBar* ToolBar() const { return m_pToolBar; }
+    LogPane* Log() const { return m_pLogPane; }
 
     // Reloads both grids from their tables and shows the document's title.
     void ReloadGrids();
@@ -96,6 +98,7 @@ class MainWindow : public QMainWindow {
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    void CreateLogPane();
     QWidget* CreatePane(const QString& caption, DomainGrid* grid, QProgressBar* progress);
     QAction* AddAction(QMenu* menu, const QString& text, const char* name);
     void UpdateTitle();
@@ -136,6 +139,7 @@ class MainWindow : public QMainWindow {
     QProgressBar* m_pProgressBar = nullptr;
     QLabel* m_pProgressLabel = nullptr;
     QToolBar* m_pToolBar = nullptr;
+    LogPane* m_pLogPane = nullptr;
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pExitAction = nullptr;
     QAction* m_pRecentSeparator = nullptr;

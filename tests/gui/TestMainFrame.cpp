@@ -31,6 +31,7 @@
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
 #include "ui/FileDialog.h"
+#include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/SettingsDialog.h"
 
@@ -144,7 +145,7 @@ void TestMainFrame::menusCarryTheCommands() {
              (QStringList{"New Database", "Open Database...", "Save Database As...", "-",
                           "Recent Database", "-", "Exit"}));
     QCOMPARE(MenuTexts(Menu("menuEdit")), (QStringList{"Cut", "Copy", "Paste"}));
-    QCOMPARE(MenuTexts(Menu("menuView")), (QStringList{"Toolbar", "Status Bar"}));
+    QCOMPARE(MenuTexts(Menu("menuView")), (QStringList{"Toolbar", "Status Bar", "Log"}));
     QCOMPARE(MenuTexts(Menu("menuTools")),
              (QStringList{"Wizard", "Export Domain Evaluation...", "Export Domain Monitoring...",
                           "-", "Start Monitoring", "Stop", "Settings..."}));
@@ -249,6 +250,9 @@ void TestMainFrame::stopEndsTheBatchWithItsText() {
     QTRY_COMPARE(m_fixture->Window().ProgressLabel()->text(), QStringLiteral(" Progress: stoped "));
     QTRY_VERIFY(!Action("actionStop")->isEnabled());
     QVERIFY(m_fixture->Window().statusBar()->currentMessage().startsWith(
+        QStringLiteral("Stopped: 1 added, 0 changed, 0 deleted.")));
+    // The log pane keeps the outcome after the status bar has moved on.
+    QVERIFY(m_fixture->Window().Log()->Text().contains(
         QStringLiteral("Stopped: 1 added, 0 changed, 0 deleted.")));
     // Stop writes what the jobs queued, reloads and beeps.
     QTRY_COMPARE(m_fixture->Window().EvaluationGrid()->Model()->rowCount(), 3);
