@@ -47,6 +47,15 @@ void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> filter) {
         m_pDomainDB->ApplyFilterRules("Temp", *filter);
         RefreshViews();
     }
+    // So do the link signals' rules; without the web graph's ranks they remove nothing (the
+    // front ends say so before they start).
+    if (HasSignalRules(*filter)) {
+        int removed = 0;
+        if (m_pDomainDB->ApplySignalRules("Temp", *filter, removed) == DBR_NOT_FOUND) {
+            WriteLog("Filter: no web graph ranks imported; the link signal rules removed nothing");
+        }
+        RefreshViews();
+    }
     if (!HasNetworkTests(*filter)) {
         if (m_pFrontEnd != nullptr) {
             m_pFrontEnd->Beep();

@@ -51,7 +51,7 @@ const std::array<TextRule, 7> kTextRules{
      {"remove-not-end", &FilterChoices::removeNotEnd},
      {"remove-not-contain", &FilterChoices::removeNotContain}}};
 
-constexpr std::array<CliOption, 16> kFilterOptions{{{"zones"},
+constexpr std::array<CliOption, 18> kFilterOptions{{{"zones"},
                                                     {"listed"},
                                                     {"remove-status"},
                                                     {"eliminate-registered", false},
@@ -65,6 +65,8 @@ constexpr std::array<CliOption, 16> kFilterOptions{{{"zones"},
                                                     {"remove-not-contain"},
                                                     {"remove-start-digit", false},
                                                     {"remove-not-start-digit", false},
+                                                    {"in-web-graph", false},
+                                                    {"rank-better-than"},
                                                     {"save"},
                                                     {"load"}}};
 
@@ -115,6 +117,11 @@ std::optional<std::string> ReadChoices(const CliArgs& args, FilterChoices& choic
     choices.removeStartDigit = args.Has("remove-start-digit");
     choices.removeNotStartDigit = args.Has("remove-not-start-digit");
     choices.eliminateRegistered = args.Has("eliminate-registered");
+    if (auto message =
+            CheckIntegerOption(args, "rank-better-than", 0, kMaxRankRule, choices.rankBetterThan)) {
+        return message;
+    }
+    choices.keepInWebGraph = args.Has("in-web-graph");
     return std::nullopt;
 }
 
@@ -154,6 +161,12 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     }
     CDomainDatabase& database = session.Database();
     if (const auto name = args.Value("save")) {
+        // The signal rules are not kept with a saved filter: say so rather than drop them.
+        if (choices.keepInWebGraph || choices.rankBetterThan > 0) {
+            return session.Usage(
+                "--save keeps no web graph rule (--in-web-graph, "
+                "--rank-better-than)");
+        }
         // Replaces a filter of the same name.
         if (database.SaveFilter(*name, MakeSavedFilter(choices)) != DBR_OK) {
             return session.Fail("cannot save the filter " + *name);
@@ -169,6 +182,12 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     }
 
     auto filter = std::make_unique<StFilter>(MakeExecutionFilter(choices));
+    // Without the web graph's ranks every domain would read as outside it.
+    if (HasSignalRules(*filter) && !database.HasWebGraph()) {
+        return session.Fail(
+            "the web graph rules need the web graph's domain ranks: none are "
+            "imported (signals import FILE --kind cc-domain)");
+    }
     // An engine without a listing query would end every thread at its first domain: say so
     // before anything is deleted.
     for (const std::string& engine : filter->pStrEngines) {
@@ -188,6 +207,7 @@ const auto kCommands = std::to_array<CliCommand>({
      "filter [--zones .com,.net,.org,.co.uk,.au,.com.au] "
      "[--listed LookSmart,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Yahoo,DMOZ] "
      "[--remove-status MASK] [--eliminate-registered] [--expire-more-than DAYS] "
+     "[--in-web-graph] [--rank-better-than N] "
      "[--remove-start T] [--remove-end T] [--remove-contain T] [--remove-exactly T] "
      "[--remove-not-start T] [--remove-not-end T] [--remove-not-contain T] "
      "[--remove-start-digit] [--remove-not-start-digit] [--save NAME]\n"

@@ -11,6 +11,7 @@
 #include "db/FilterRules.h"
 #include "db/QueueCommand.h"
 #include "db/QueueFlush.h"
+#include "db/SignalsStore.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,41 @@ int CDomainDatabase::ApplyFilterRules(std::string_view table, const StFilter& fi
                                       const LocalDateTime& now) {
     std::lock_guard lock(m_csDatabase);
     return m_filters.ApplyFilterRules(table, filter, now);
+}
+
+bool CDomainDatabase::HasWebGraph() const {
+    const std::shared_ptr<const SignalsStore> store = Signals();
+    return store != nullptr && store->ImportOf(SignalKind::CcDomain).has_value();
+}
+
+int CDomainDatabase::ApplySignalRules(std::string_view table, const StFilter& filter,
+                                      int& removed) {
+    std::lock_guard lock(m_csDatabase);
+    removed = 0;
+    if (!m_pDB.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    if (!HasWebGraph()) {
+        return DBR_NOT_FOUND;
+    }
+    std::vector<std::string> urls;
+    if (const int rc = m_tables.ReadUrls(table, "", urls); rc != DBR_OK) {
+        return rc;
+    }
+    std::vector<std::string> doomed;
+    for (std::string& url : urls) {
+        if (SignalRuleRemoves(m_signals->Lookup(url).ccRank, filter)) {
+            doomed.push_back(std::move(url));
+        }
+    }
+    if (doomed.empty()) {
+        return DBR_OK;
+    }
+    const int rc = m_tables.DeleteSelected(table, doomed);
+    if (rc == DBR_OK) {
+        removed = static_cast<int>(doomed.size());
+    }
+    return rc;
 }
 
 // ---------------------------------------------------------------- engine table

@@ -80,6 +80,13 @@ class CDomainDatabase {
     // deleted until then stay deleted).
     int ApplyFilterRules(std::string_view table, const StFilter& filter);
     int ApplyFilterRules(std::string_view table, const StFilter& filter, const LocalDateTime& now);
+    // True when the signals store holds the web graph's domain ranks, which the signal rules
+    // go by.
+    bool HasWebGraph() const;
+    // Deletes the rows of `table` that the signal rules of `filter` remove, the domains looked
+    // up in the signals store, in one pass; `removed` counts them. DBR_NOT_FOUND without the
+    // web graph's ranks: then nothing is deleted (no rank would read as "not in the graph").
+    int ApplySignalRules(std::string_view table, const StFilter& filter, int& removed);
 
     // ---- engine table
     int LoadEngines();

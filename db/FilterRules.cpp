@@ -150,7 +150,21 @@ StFilter MakeExecutionFilter(const FilterChoices& choices) {
         }
     }
     filter.nEngines = static_cast<int>(filter.pStrEngines.size());
+    filter.KeepInWebGraph = choices.keepInWebGraph ? 1 : 0;
+    filter.RankBetterThan = choices.rankBetterThan;
     return filter;
+}
+
+bool HasSignalRules(const StFilter& filter) {
+    return filter.KeepInWebGraph != 0 || filter.RankBetterThan > 0;
+}
+
+bool SignalRuleRemoves(std::optional<std::uint32_t> rank, const StFilter& filter) {
+    if (filter.KeepInWebGraph != 0 && !rank) {
+        return true;
+    }
+    return filter.RankBetterThan > 0 &&
+           (!rank || *rank >= static_cast<std::uint32_t>(filter.RankBetterThan));
 }
 
 StFilter MakeSavedFilter(const FilterChoices& choices) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ struct FilterChoices {
     bool removeNotStartDigit = false;
     bool eliminateRegistered = false;
     int expireMoreThan = 0;  // days; 0: no expiry rule
+    // The link signals of the install folder's store; not kept by Save Filter.
+    bool keepInWebGraph = false;
+    int rankBetterThan = 0;  // a web graph rank; 0: no rank rule
 
     bool operator==(const FilterChoices&) const = default;
 };
@@ -105,10 +109,19 @@ FilterChoices ChoicesFromSaved(const StFilter& saved);
 // True when the record has a rule the rule pass applies: a name text, a zone list, either
 // digit rule or a day count.
 bool HasTableRules(const StFilter& filter);
+// True when the record has a rule over the link signals: in the web graph, rank better than.
+bool HasSignalRules(const StFilter& filter);
 // True when the record asks for network tests: engines, site states or registration.
 bool HasNetworkTests(const StFilter& filter);
 
 // ---------------------------------------------------------------- the rules
+
+// Longest rank the rank rule takes (the web graph ranks about 100 million domains).
+inline constexpr int kMaxRankRule = 1000000000;
+
+// Whether the signal rules of `filter` remove a domain whose web graph rank (harmonic
+// centrality position, 1 the best) is `rank`, nothing when the web graph does not hold it.
+bool SignalRuleRemoves(std::optional<std::uint32_t> rank, const StFilter& filter);
 
 // The zone of a URL, by its last characters: ".com.au", ".au", ".co.uk", the last three
 // characters when the third from the end is ".", else the last four (all of a shorter URL).

@@ -120,7 +120,17 @@ PageFilter::PageFilter(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
     expireRow->addWidget(new QLabel(tr("days")));
     removeLayout->addWidget(new QLabel(tr("Expire in more than:")), row + 1, 0);
     removeLayout->addLayout(expireRow, row + 1, 1);
-    removeLayout->setRowStretch(row + 2, 1);
+    // The link signals of the install folder's store (the web graph's domain ranks).
+    m_pInWebGraph = NewBox(tr("Keep only domains in the web graph"), QStringLiteral("inWebGraph"));
+    removeLayout->addWidget(m_pInWebGraph, row + 2, 0, 1, 2);
+    m_pRankBetter = NewEdit("rankBetterThan", 10);
+    m_pRankBetter->setText(QStringLiteral("0"));
+    m_pRankBetter->setToolTip(
+        tr("Keep only domains whose web graph rank is better (a smaller "
+           "number) than this; 0 keeps every rank"));
+    removeLayout->addWidget(new QLabel(tr("Keep only rank better than:")), row + 3, 0);
+    removeLayout->addWidget(m_pRankBetter, row + 3, 1);
+    removeLayout->setRowStretch(row + 4, 1);
 
     // ---- the commands
     m_pSave = NewButton(tr("Save Filter"), "saveFilter");
@@ -187,6 +197,12 @@ std::optional<FilterChoices> PageFilter::ReadChoices() {
         return std::nullopt;
     }
     choices.expireMoreThan = *days;
+    const std::optional<int> rank = ReadIntegerField(m_pRankBetter, 0, kMaxRankRule);
+    if (!rank) {
+        return std::nullopt;
+    }
+    choices.rankBetterThan = *rank;
+    choices.keepInWebGraph = m_pInWebGraph->isChecked();
     return choices;
 }
 
@@ -211,6 +227,8 @@ void PageFilter::ShowChoices(const FilterChoices& choices) {
     m_pNotEnd->setText(QString::fromStdString(choices.removeNotEnd));
     m_pNotStart->setText(QString::fromStdString(choices.removeNotStart));
     m_pExpire->setText(QString::number(choices.expireMoreThan));
+    m_pInWebGraph->setChecked(choices.keepInWebGraph);
+    m_pRankBetter->setText(QString::number(choices.rankBetterThan));
 }
 
 void PageFilter::Execute() {
@@ -220,6 +238,15 @@ void PageFilter::Execute() {
     }
     // The filter deletes at once every row that fails its rules: the user agrees first.
     CDomainDatabase* db = m_doc.DomainDB();
+    // Without the web graph's ranks every domain would read as outside it: nothing starts.
+    if ((choices->keepInWebGraph || choices->rankBetterThan > 0) &&
+        (db == nullptr || !db->HasWebGraph())) {
+        MessageBox::Show(this,
+                         tr("The web graph rules need the web graph's domain ranks, and none "
+                            "are imported yet (kestrova-cli signals import)."),
+                         QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     const int rows = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : 0;
     if (rows > 0 &&
         !MessageBox::Confirm(this,

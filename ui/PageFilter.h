@@ -62,6 +62,8 @@ class PageFilter : public QWidget {
     QCheckBox* m_pNotStartDigit = nullptr;
     QCheckBox* m_pRegistered = nullptr;
     QLineEdit* m_pExpire = nullptr;
+    QCheckBox* m_pInWebGraph = nullptr;
+    QLineEdit* m_pRankBetter = nullptr;
     QPushButton* m_pSave = nullptr;
     DropDownCombo* m_pNames = nullptr;
     QPushButton* m_pExecute = nullptr;

@@ -44,6 +44,13 @@ TEST_F(CliSignals, ImportsListsAndShowsWhatIsThere) {
               "facebook.com,2,1,494155,\r\n"
               "www.google.com,1,2,493487,\r\n"
               "nowhere.example,,,,\r\n");
+
+    // With the web graph's ranks, the filter keeps the domains it ranks better than N.
+    Ok({"signals", "import", "--kind", "cc-domain",
+        Fixture("cc-main-2024-25-dec-jan-feb-domain-ranks.txt")});
+    Ok({"filter", "--rank-better-than", "3"});
+    EXPECT_EQ(Ok({"list", "--format", "csv", "--columns", "URL,CCRank"}),
+              "URL,CCRank\r\nfacebook.com,1\r\n");
 }
 
 TEST_F(CliSignals, UsageErrorsAndFailures) {
@@ -61,6 +68,11 @@ TEST_F(CliSignals, UsageErrorsAndFailures) {
         {{"signals", "refresh"}, 2, "unknown signals command"},
         {{"signals", "import", "/nonexistent/top-1m.csv", "--kind", "tranco"}, 1, "cannot open"},
         {{"signals", "import", Fixture("README.md")}, 1, "cannot tell what kind"},
+        // The web graph rules refuse to run without the web graph's ranks, and are not saved.
+        {{"filter", "--in-web-graph"}, 1, "none are imported"},
+        {{"filter", "--rank-better-than", "1000"}, 1, "none are imported"},
+        {{"filter", "--rank-better-than", "-1"}, 2, "rank-better-than"},
+        {{"filter", "--in-web-graph", "--save", "top"}, 2, "--save keeps no web graph rule"},
     };
     for (const Case& c : cases) {
         const CliResult run = cli.Run(c.args);

@@ -250,3 +250,41 @@ TEST_F(CatalogueRowsTest, TheExportAddsOnlyTheColumnsAskedFor) {
     EXPECT_EQ(withExtra[2], lines[2] + ",  , 1");
     EXPECT_EQ(withExtra[4], lines[4] + ", redemption,  ");
 }
+
+TEST_F(CatalogueRowsTest, SignalRulesKeepTheWebGraphAndItsBetterRanks) {
+    // facebook.com is first in the web graph, www.google.com third, the others not in it.
+    struct Case {
+        int inGraph;
+        int betterThan;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {1, 0, {"facebook.com", "www.google.com"}},
+        {0, 3, {"facebook.com"}},
+        {0, 4, {"facebook.com", "www.google.com"}},
+        {1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        TestDatabase fresh;
+        fresh.db->SetSignalsStore(t.db->Signals());
+        for (const char* url : {"nowhere.example", "www.google.com", "facebook.com"}) {
+            fresh.Exec(std::string("INSERT INTO [Temp] (URL) VALUES('") + url + "')");
+        }
+        StFilter filter;
+        filter.KeepInWebGraph = c.inGraph;
+        filter.RankBetterThan = c.betterThan;
+        int removed = -1;
+        EXPECT_EQ(fresh.db->ApplySignalRules("Temp", filter, removed), DBR_OK);
+        std::vector<std::string> kept = fresh.Urls("Temp");
+        EXPECT_EQ(kept, c.kept) << c.inGraph << " " << c.betterThan;
+        EXPECT_EQ(removed, 3 - static_cast<int>(c.kept.size()));
+    }
+    // Without the web graph's ranks nothing reads as outside it: nothing is deleted.
+    t.db->SetSignalsStore(nullptr);
+    StFilter filter;
+    filter.KeepInWebGraph = 1;
+    int removed = -1;
+    EXPECT_EQ(t.db->ApplySignalRules("Temp", filter, removed), DBR_NOT_FOUND);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(t.db->CountRows("Temp"), 4);
+}
