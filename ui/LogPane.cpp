@@ -30,3 +30,8 @@ void LogPane::AddEntry(const QString& text) {
 QString LogPane::Text() const {
     return m_pText->toPlainText();
 }
+
+int LogPane::StartHeight() const {
+    const int line = m_pText->fontMetrics().lineSpacing();
+    return fontMetrics().height() + 6 * line;
+}

@@ -20,6 +20,8 @@ class LogPane : public QDockWidget {
     // scrolls to it.
     void AddEntry(const QString& text);
     QString Text() const;
+    // Its height when the window first shows: a title and five lines.
+    int StartHeight() const;
 
   private:
     QPlainTextEdit* m_pText = nullptr;

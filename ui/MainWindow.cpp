@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -395,6 +396,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_bPanesPlaced) {
         m_bPanesPlaced = true;
+        // The log starts a few lines high; the grids keep the rest.
+        resizeDocks({m_pLogPane}, {m_pLogPane->StartHeight()}, Qt::Vertical);
+        layout()->activate();
         const int total = m_pSplitter->height() - m_pSplitter->handleWidth();
         m_pSplitter->setSizes({kEvaluationPaneHeight, std::max(0, total - kEvaluationPaneHeight)});
     }
