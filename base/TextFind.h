@@ -47,4 +47,12 @@ inline bool Contains(std::string_view s, std::string_view what) {
     return s.find(what) != npos;
 }
 
+// As Find, for page-sized texts: long texts go to glibc's memmem, linear whatever the page
+// holds; in short ones (a candidate, a text segment) the plain search is faster than memmem's
+// set-up.
+std::size_t FindInPage(std::string_view s, std::string_view what, std::size_t from = 0);
+inline bool PageHas(std::string_view s, std::string_view what) {
+    return FindInPage(s, what) != npos;
+}
+
 }  // namespace text

@@ -1,7 +1,5 @@
 #include "jobs/Extraction.h"
 
-#include <string.h>  // memmem
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -28,29 +26,6 @@ const std::string_view kExcludedPrefix2 = "169.254.";
 namespace {
 
 constexpr std::size_t npos = text::npos;
-
-// Substring search with the bounds rules of text::Find: a search from past the end finds
-// nothing, an empty needle is found where the search starts. Long texts go to glibc's memmem,
-// linear whatever the page holds; in short ones (a candidate, a text segment) the plain search
-// is faster than memmem's set-up.
-std::size_t FindIn(std::string_view s, std::string_view what, std::size_t from = 0) {
-    if (from > s.size() || s.size() - from < what.size()) {
-        return npos;
-    }
-    if (what.empty()) {
-        return from;
-    }
-    if (s.size() - from <= 512) {
-        return s.find(what, from);
-    }
-    const void* hit = memmem(s.data() + from, s.size() - from, what.data(), what.size());
-    return hit == nullptr ? npos
-                          : static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-}
-
-bool Has(std::string_view s, std::string_view what) {
-    return FindIn(s, what) != npos;
-}
 
 // The 16 characters that end a host cut from a link.
 constexpr std::array<bool, 256> kHostDelimiter = [] {
@@ -200,10 +175,11 @@ class FoundList {
         if (!IsNumericAddress(host) && !HasRootZoneTld(host)) {
             return false;
         }
-        if (!m_filters.urlIncluding.empty() && !Has(m_candidate, m_filters.urlIncluding)) {
+        if (!m_filters.urlIncluding.empty() &&
+            !text::PageHas(m_candidate, m_filters.urlIncluding)) {
             return false;
         }
-        if (!m_filters.urlExcluding.empty() && Has(m_candidate, m_filters.urlExcluding)) {
+        if (!m_filters.urlExcluding.empty() && text::PageHas(m_candidate, m_filters.urlExcluding)) {
             return false;
         }
         return true;
@@ -280,176 +256,12 @@ const std::unordered_set<std::string_view>& OneDotSubstrings() {
     return substrings;
 }
 
-bool IsClosingScriptTag(std::string_view page, std::size_t at) {
-    constexpr std::string_view kTag = "</script";
-    const std::string_view head = text::Mid(page, at, kTag.size());
-    if (head.size() != kTag.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kTag.size(); ++i) {
-        char c = head[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kTag[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool LooksLikeCode(std::string_view segment) {
-    return Has(segment, "document.") || Has(segment, "var ") || Has(segment, "if (") ||
-           Has(segment, "if(");
-}
-
-// Pass 1: the text between a ">" and the next "<", from `pos` on. Script code, parts of script
-// strings and text that looks like code are left out.
-void VisibleTextPass(std::string_view page, std::size_t pos, std::string_view including,
-                     std::string_view excluding, PageContentFlags& flags) {
-    for (std::size_t looked = 0; pos < page.size() && looked < page.size(); ++looked) {
-        const std::size_t gt = text::FindChar(page, '>', pos);
-        if (gt == npos) {
-            return;
-        }
-        const std::size_t lt = text::FindChar(page, '<', gt + 1);
-        if (lt == npos) {
-            return;
-        }
-        if (lt == gt + 1) {
-            pos = gt + 1;
-            continue;
-        }
-        pos = lt + 1;
-        if (IsClosingScriptTag(page, lt) || (page[lt - 2] == '(' && page[lt - 1] == '\'')) {
-            continue;
-        }
-        const std::string_view segment = page.substr(gt + 1, lt - gt - 1);
-        if (LooksLikeCode(segment)) {
-            continue;
-        }
-        if (!including.empty() && !flags.includingFound && Has(segment, including)) {
-            flags.includingFound = true;
-            if (excluding.empty()) {
-                return;
-            }
-        }
-        if (!excluding.empty() && Has(segment, excluding)) {
-            flags.excludingFound = true;
-            return;
-        }
-    }
-}
-
-// Removes the tags of a script string into `out`; false when the string is dropped (a "<"
-// with no ">" after it). After a tag is removed the search goes on as many characters past
-// the removal point as the tag was long, so the characters it skips stay as they are.
-// The working string is kept as `out` (done) followed by the untouched rest of `s` from `rest`,
-// and the search always goes on at the end of `out`: no character is moved twice.
-bool StripTags(std::string_view s, std::string& out) {
-    out.clear();
-    std::size_t rest = 0;
-    for (;;) {
-        const std::size_t lt = text::FindChar(s, '<', rest);
-        if (lt == npos) {
-            break;
-        }
-        const std::size_t gt = text::FindChar(s, '>', lt + 1);
-        if (gt == npos) {
-            return false;
-        }
-        if (gt == lt + 1) {
-            out.append(s.substr(rest, gt - rest));
-            rest = gt;
-            continue;
-        }
-        out.append(s.substr(rest, lt - rest));
-        const std::string_view skipped = text::Mid(s, gt + 1, gt - lt + 1);
-        out.append(skipped);
-        rest = gt + 1 + skipped.size();
-        if (skipped.size() < gt - lt + 1) {
-            break;  // the search would start past the end
-        }
-    }
-    out.append(text::Mid(s, rest));
-    return true;
-}
-
-enum class ScriptWalk { kNext, kEnd };
-
-// Looks at the single-quoted strings of one script body.
-ScriptWalk WalkScriptStrings(std::string_view script, std::string_view including,
-                             std::string_view excluding, PageContentFlags& flags,
-                             std::string& buffer) {
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t open = text::FindChar(script, '\'', pos);
-        if (open == npos) {
-            return ScriptWalk::kNext;
-        }
-        const std::size_t close = text::FindChar(script, '\'', open + 1);
-        if (close == npos) {
-            return ScriptWalk::kNext;
-        }
-        pos = close + 1;
-        if (close == open + 1) {
-            continue;
-        }
-        if (!StripTags(script.substr(open + 1, close - open - 1), buffer)) {
-            continue;
-        }
-        if (buffer.find_first_of(">/=+}{") != std::string::npos) {
-            continue;
-        }
-        if (!including.empty() && !flags.includingFound) {
-            if (Has(buffer, including)) {
-                flags.includingFound = true;
-            }
-            if (excluding.empty()) {
-                return ScriptWalk::kNext;  // with only an including text, the first string decides
-            }
-        }
-        if (!excluding.empty() && Has(buffer, excluding)) {
-            flags.excludingFound = true;
-            return ScriptWalk::kEnd;
-        }
-    }
-}
-
-// Pass 2: strings inside the page's scripts, from the start of the page.
-void ScriptStringPass(std::string_view page, std::string_view including, std::string_view excluding,
-                      PageContentFlags& flags) {
-    std::string buffer;
-    std::string_view rest = page;
-    for (std::size_t looked = 0;;) {
-        const std::size_t open = FindIn(rest, "<script");
-        if (open == npos) {
-            return;
-        }
-        const std::size_t close = FindIn(rest, "</script", open + 8);
-        if (close == npos) {
-            return;
-        }
-        const std::string_view script = rest.substr(open + 8, close - open - 8);
-        rest = text::Mid(rest, close + 9);
-        if (WalkScriptStrings(script, including, excluding, flags, buffer) == ScriptWalk::kEnd) {
-            return;
-        }
-        if (flags.excludingFound || rest.empty() || (excluding.empty() && flags.includingFound)) {
-            return;
-        }
-        if (++looked >= rest.size()) {
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 std::size_t FindBody(std::string_view page) {
-    std::size_t at = FindIn(page, "<body");
+    std::size_t at = text::FindInPage(page, "<body");
     if (at == npos) {
-        at = FindIn(page, "<BODY");
+        at = text::FindInPage(page, "<BODY");
     }
     return at == 0 ? npos : at;
 }
@@ -475,9 +287,9 @@ bool IsExcludedCandidate(std::string_view candidate) {
     const std::size_t dot = domain.find('.');
     const bool excluded = dot != npos && domain.find('.', dot + 1) == npos
                               ? OneDotSubstrings().contains(domain)
-                              : Has(kExcludedDomains, domain);
-    return excluded || FindIn(candidate, kExcludedPrefix1, 1) != npos ||
-           FindIn(candidate, kExcludedPrefix2, 1) != npos;
+                              : text::PageHas(kExcludedDomains, domain);
+    return excluded || text::FindInPage(candidate, kExcludedPrefix1, 1) != npos ||
+           text::FindInPage(candidate, kExcludedPrefix2, 1) != npos;
 }
 
 int ScanLinks(std::string_view page, std::size_t bodyPos,
@@ -501,7 +313,7 @@ PageScan ScanResultPage(std::string_view page, std::string_view site,
             return;
         }
         // A link to the engine itself; an empty site text is found in every candidate.
-        if (Has(list.MakeCandidate(host), site)) {
+        if (text::PageHas(list.MakeCandidate(host), site)) {
             return;
         }
         if (list.PassesFilters()) {
@@ -521,7 +333,7 @@ PageScan ScanCrawlPage(std::string_view page, std::string_view ownDomain,
     FoundList list(filters);
     std::string command;
     const int links = ScanLinksWith(page, body, [&](std::string_view host) {
-        if (host.find('.') == npos || Has(host, ownDomain)) {
+        if (host.find('.') == npos || text::PageHas(host, ownDomain)) {
             return;
         }
         if (alreadyQueued) {
@@ -536,50 +348,4 @@ PageScan ScanCrawlPage(std::string_view page, std::string_view ownDomain,
         }
     });
     return list.Take(links);
-}
-
-void PageContentTest(std::string_view page, std::string_view including, std::string_view excluding,
-                     PageContentFlags& flags) {
-    if (including.empty() && excluding.empty()) {
-        return;  // nothing to look for: the flags could not change
-    }
-    const std::size_t body = FindBody(page);
-    if (body == npos) {
-        return;
-    }
-    VisibleTextPass(page, body + 5, including, excluding, flags);
-    if (flags.excludingFound || (excluding.empty() && flags.includingFound)) {
-        return;
-    }
-    ScriptStringPass(page, including, excluding, flags);
-}
-
-bool PageAccepted(const PageContentFlags& flags, std::string_view including,
-                  std::string_view excluding) {
-    return (excluding.empty() || !flags.excludingFound) &&
-           (including.empty() || flags.includingFound);
-}
-
-std::string ScriptRedirect(std::string_view page) {
-    constexpr std::string_view kAssign = "document.location";
-    std::string_view target;
-    // An assignment at the very start of the text is not looked at.
-    std::size_t from = 1;
-    for (;;) {
-        const std::size_t at = FindIn(page, kAssign, from);
-        if (at == npos) {
-            break;
-        }
-        const std::size_t open = text::FindChar(page, '"', at + kAssign.size());
-        if (open == npos) {
-            break;
-        }
-        const std::size_t close = text::FindChar(page, '"', open + 1);
-        if (close == npos) {
-            break;  // an unclosed target ends the search; the last complete one stands
-        }
-        target = page.substr(open + 1, close - open - 1);
-        from = open + 1;
-    }
-    return std::string(target);
 }

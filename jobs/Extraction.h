@@ -1,13 +1,15 @@
 #pragma once
-// Cutting candidate domains out of fetched pages, and the page-content and script-redirect
-// tests of the page-test job. Pure functions over the page text (the page with its line
-// breaks removed); every match is a case-sensitive byte comparison.
+// Cutting candidate domains out of fetched pages. Pure functions over the page text (the page
+// with its line breaks removed); every match is a case-sensitive byte comparison. The tests of
+// the page-test job are in PageContent.h.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "jobs/PageContent.h"
 
 // The excluded-domain string: the engines' own domains, the listing site and a reference site,
 // then advertising servers, content-delivery networks, portals, a search engine and a shop.
@@ -61,20 +63,3 @@ PageScan ScanResultPage(std::string_view page, std::string_view site,
 PageScan ScanCrawlPage(std::string_view page, std::string_view ownDomain,
                        const HarvestFilters& filters,
                        const std::function<bool(std::string_view command)>& alreadyQueued);
-
-// The page-content test of one address. The flags start cleared for each address and are
-// kept across its two fetches.
-struct PageContentFlags {
-    bool includingFound = false;
-    bool excludingFound = false;
-};
-void PageContentTest(std::string_view page, std::string_view including, std::string_view excluding,
-                     PageContentFlags& flags);
-// Whether an address passes: (no excluding text or it was not found) and (no including text or
-// it was found).
-bool PageAccepted(const PageContentFlags& flags, std::string_view including,
-                  std::string_view excluding);
-
-// The last double-quoted target assigned to "document.location" in a page without a body
-// (empty when there is none).
-std::string ScriptRedirect(std::string_view page);
