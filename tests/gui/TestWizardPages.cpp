@@ -212,6 +212,17 @@ void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
     // Nothing ran.
     QCOMPARE(TempUrls().size(), std::size_t{5});
 
+    // The web-graph rules have no room in a saved filter: the user is told before the name is
+    // asked, and Cancel saves nothing.
+    Edit(m_filter.get(), "rankBetterThan")->setText(QStringLiteral("1000"));
+    const int boxes = MessageBox::ShownCount();
+    MessageBox::SetTestAnswer(QMessageBox::Cancel);
+    Click(m_filter.get(), "saveFilter");
+    MessageBox::SetTestAnswer(QMessageBox::Ok);
+    QCOMPARE(MessageBox::ShownCount(), boxes + 1);
+    QVERIFY(MessageBox::LastText().contains(QStringLiteral("web-graph rules")));
+    Edit(m_filter.get(), "rankBetterThan")->setText(QStringLiteral("0"));
+
     // A page opened later fills its list when it drops down and loads the chosen name.
     PageFilter fresh(m_fixture->Doc(), m_fixture->Window());
     auto* combo = Child<QComboBox>(&fresh, QStringLiteral("filterNames"));
