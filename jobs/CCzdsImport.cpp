@@ -84,6 +84,9 @@ void CCzdsImport::DoJob() {
                 return;
             case ZoneFetch::Outcome::kFailed:
                 ReportFailure(fetch.error);
+                if (client.SignInFailed()) {
+                    return;  // no other zone could be had either
+                }
                 StepProgress(perZone - fetchSteps);
                 continue;
             case ZoneFetch::Outcome::kDownloaded:

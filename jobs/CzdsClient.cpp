@@ -147,11 +147,13 @@ bool CzdsClient::Authenticate() {
     }
     if (!page.opened || page.readFailed || page.status != 200) {
         m_error = "the zone file service refused the sign-in (" + Why(page) + ")";
+        m_signInFailed = true;
         return false;
     }
     const std::optional<std::string> token = CzdsTokenFromAnswer(page.text);
     if (!token) {
         m_error = "the zone file service's sign-in answer holds no token";
+        m_signInFailed = true;
         return false;
     }
     m_token = *token;
@@ -306,6 +308,10 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
             return out != nullptr && std::fwrite(data.data(), 1, data.size(), out) == data.size();
         };
         const PageResult page = Send(link, headers, &sink);
+        if (m_signInFailed) {
+            fetch.error = m_error;
+            return fetch;
+        }
         const bool closed = out == nullptr || std::fclose(out) == 0;
         if (fs::exists(part, ec) && (page.status == 200 || page.status == 206)) {
             WriteValidators(partMeta, page);

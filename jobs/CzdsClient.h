@@ -51,6 +51,8 @@ class CzdsClient {
                         const std::string& today);
 
     const std::string& Error() const { return m_error; }
+    // The service refused a sign-in: every further request would ask again in vain.
+    bool SignInFailed() const { return m_signInFailed; }
 
   private:
     // A token to send: the kept one while fresh, else a new one (`renew`: a new one in any
@@ -69,4 +71,5 @@ class CzdsClient {
     RetryPolicy m_policy;
     std::string m_token;
     std::string m_error;
+    bool m_signInFailed = false;
 };
