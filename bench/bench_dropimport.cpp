@@ -76,9 +76,8 @@ void BM_ImportDropList(benchmark::State& state) {
     }
     for (auto _ : state) {
         const DropList list = ParseDropList(text, DropFormat::Auto, "dropping.csv");
-        for (const std::string& command : DropListCommands(list)) {
-            database.PushStrStack(command);
-        }
+        // As the import job queues a list: in one piece, for one flush.
+        database.PushStrStackAll(DropListCommands(list));
         if (database.FlushStrStack() != DBR_OK) {
             state.SkipWithError("the flush failed");
             return;
