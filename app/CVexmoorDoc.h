@@ -50,6 +50,15 @@ enum class PopularityPlan {
 // `folder`.
 std::string NewDatabaseName(const std::string& folder);
 
+// What an archive check asks about: every row of a table, the rows never checked, or the given
+// domains.
+enum class ArchiveScope { All = 0, Unchecked = 1, Selected = 2 };
+struct ArchiveCheckRequest {
+    std::string table = "Temp";
+    ArchiveScope scope = ArchiveScope::All;
+    std::vector<std::string> selected;
+};
+
 class CVexmoorDoc {
   public:
     explicit CVexmoorDoc(FrontEnd* frontEnd);
@@ -164,6 +173,11 @@ class CVexmoorDoc {
     // Refreshes the install folder's RDAP bootstrap file from RdapBootstrap= (a conditional
     // GET). 0 updated, 1 unchanged, -1 failed; `message` says which.
     int RefreshRdapBootstrap(std::string& message);
+    // Check archive: the web archive's capture history of the request's domains, in parallel
+    // threads (job 15), paced by ArchivePerMinute= of services.ini. The number of domains
+    // started (0: nothing to check); -1, with the reason in `error`, when the table is neither
+    // Temp nor Main or the domains could not be read.
+    int StartArchiveCheck(const ArchiveCheckRequest& request, std::string& error);
 
     // Opens the install folder's signals store again and hands it to the database manager
     // (after an import of a new list).

@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "db/SignalsIndex.h"
+#include "jobs/CInternetSession.h"
+#include "jobs/PoliteFetch.h"
 #include "jobs/SignalsDownload.h"
+#include "jobs/WebGraphRelease.h"
 
 namespace {
 
@@ -24,14 +27,62 @@ std::time_t FromIsoUtc(const std::string& text) {
     return timegm(&parts);
 }
 
+// The ranks file of the web graph's newest release: its list read through the shared rate
+// limiter. False with the reason.
+bool NewestRanksUrl(const SignalsUpdateRequest& request, bool host, std::string& url,
+                    std::string& release, std::string& error) {
+    if (request.webGraphInfoUrl.empty() || request.webGraphDataUrl.empty()) {
+        error = "no file or URL given, and no list of web graph releases to choose from";
+        return false;
+    }
+    SessionOptions options;
+    options.connectTimeoutMs = 30000;
+    options.stallTimeoutMs = 60000;
+    CInternetSession session(options);
+    const PageResult page =
+        GetPolitely(session, request.webGraphInfoUrl, {"Accept: application/json"}, RetryPolicy{},
+                    nullptr, 1u << 20);
+    if (!page.opened || page.readFailed || page.status != 200) {
+        error =
+            request.webGraphInfoUrl + ": " +
+            (page.opened && !page.readFailed ? "the server answered " + std::to_string(page.status)
+                                             : page.error);
+        return false;
+    }
+    std::string why;
+    const std::optional<WebGraphRelease> newest = NewestWebGraphRelease(page.text, why);
+    if (!newest) {
+        error = request.webGraphInfoUrl + ": " + why;
+        return false;
+    }
+    release = newest->id;
+    url = WebGraphRanksUrl(request.webGraphDataUrl, newest->id, host);
+    return true;
+}
+
 }  // namespace
 
 bool IsSignalsUrl(const std::string& source) {
     return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
 }
 
-SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& request) {
+SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& given) {
     SignalsUpdateResult result;
+    SignalsUpdateRequest request = given;
+    if (request.source.empty()) {
+        const SignalKind kind = request.kind.value_or(SignalKind::CcDomain);
+        if (kind != SignalKind::CcDomain && kind != SignalKind::CcHost) {
+            result.error =
+                "only the web graph's ranks (cc-domain, cc-host) are found without a "
+                "file or URL";
+            return result;
+        }
+        if (!NewestRanksUrl(request, kind == SignalKind::CcHost, request.source, result.release,
+                            result.error)) {
+            return result;
+        }
+        request.kind = kind;
+    }
     const auto importProgress = [&](std::uint64_t done, std::uint64_t total) {
         return !request.progress || request.progress("import", done, total);
     };

@@ -11,7 +11,12 @@
 #include "db/SignalsStore.h"
 
 struct SignalsUpdateRequest {
-    std::string source;              // a file path, or an http:// or https:// URL
+    // A file path, or an http:// or https:// URL; empty: the web graph's newest release, read
+    // from `webGraphInfoUrl`, its ranks file (`kind` cc-domain, the default, or cc-host) under
+    // `webGraphDataUrl`.
+    std::string source;
+    std::string webGraphInfoUrl;
+    std::string webGraphDataUrl;
     std::optional<SignalKind> kind;  // empty: told by the name or the first line
     // Called with a phase ("download", "import"), bytes done and the total (0 when unknown);
     // false stops.
@@ -23,8 +28,9 @@ struct SignalsUpdateResult {
     bool notModified = false;  // the server says the last import is current: nothing changed
     bool stopped = false;
     SignalImportRecord record;
+    std::string release;  // the web graph release taken when no source was given
     std::string error;
 };
 
 bool IsSignalsUrl(const std::string& source);
-SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& request);
+SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& given);

@@ -14,7 +14,7 @@ std::span<const CliCommand> PopularityCommands();
 std::span<const CliCommand> MonitorCommands();
 // import-drops, zone-diff, czds
 std::span<const CliCommand> DropCommands();
-// signals import, signals status
+// signals import, signals status, archive, history
 std::span<const CliCommand> SignalsCommands();
 // rdap
 std::span<const CliCommand> RegistryCommands();

@@ -524,9 +524,11 @@ constexpr std::string_view kUsageTail =
     "settings: threads 1 to 100, time-out 1 to 300 seconds.\n"
     "signals import: a web graph ranks file (.txt.gz), a Tranco list (.zip or .csv) or the\n"
     "  Majestic Million (.csv), from a file or an http(s) URL, into the install folder's\n"
-    "  store; the kind is told by the name or the first line unless --kind gives it.\n"
+    "  store; the kind is told by the name or the first line unless --kind gives it. With no\n"
+    "  file, the newest web graph release's ranks (cc-domain, or --kind cc-host).\n"
     "czds: zone files from ICANN's CZDS with CzdsUser= and CzdsPassword= of services.ini,\n"
     "  each at most once a day into the install folder's zones/, then their diff.\n"
+    "archive: exit 1 when every request to the archive failed; Ctrl+C stops.\n"
     "filter --remove-status MASK: the sum of 1 Can't connect, 2 Can't find server, 4 file not\n"
     "  found, 8 permission denied, 16 name not resolved, 32 connection reset, 64 URL redirect,\n"
     "  128 URL ok.\n";

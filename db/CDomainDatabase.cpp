@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "base/Log.h"
+#include "db/ArchiveFacts.h"
 #include "db/ColumnCatalogue.h"
 #include "db/DomainFacts.h"
 #include "db/DropFacts.h"
 #include "db/FilterRules.h"
+#include "db/HistoryTable.h"
 #include "db/QueueCommand.h"
 #include "db/QueueFlush.h"
 #include "db/SignalsStore.h"
@@ -66,6 +68,12 @@ int CDomainDatabase::OpenDatabase(const std::string& path) {
             WriteLog(
                 "The drop-list columns of the facts table could not be added: " + m_pDB.LastError(),
                 LOG_NO_VALUE, path);
+        }
+        // So are the archive's facts and the history of Main. A file that cannot take them
+        // (read-only) still opens; it only keeps no history.
+        std::string laidOut;
+        if (!EnsureArchiveColumns(m_pDB, laidOut) || !EnsureHistoryTable(m_pDB, laidOut)) {
+            WriteLog("The history could not be laid out: " + laidOut, LOG_NO_VALUE, path);
         }
         // Commands queued for the previous database are dropped.
         m_pStrStack.Clear();
@@ -332,7 +340,7 @@ CDomainDatabase::FlushCounts CDomainDatabase::TakeFlushCounts() {
 
 int CDomainDatabase::FlushStrStack() {
     std::lock_guard lock(m_csDatabase);
-    return QueueFlush(m_pDB, m_pStrStack, &m_flushCounts).Run();
+    return QueueFlush(m_pDB, m_pStrStack, &m_flushCounts, m_signals.get()).Run();
 }
 
 // ---------------------------------------------------------------- work lists
@@ -477,4 +485,14 @@ int CDomainDatabase::ExportTable(std::string_view table, const std::string& path
                                  std::span<const ColumnInfo* const> extra) {
     std::lock_guard lock(m_csDatabase);
     return m_export.ExportTable(table, path, extra, m_signals.get());
+}
+
+bool CDomainDatabase::GetHistory(const std::string& domain, std::vector<HistoryRow>& rows,
+                                 std::string& error) {
+    std::lock_guard lock(m_csDatabase);
+    if (!m_pDB.IsOpen()) {
+        error = "no database is open";
+        return false;
+    }
+    return ReadHistory(m_pDB, domain, rows, error);
 }

@@ -24,6 +24,7 @@
 #include "db/DomainTables.h"
 #include "db/EngineStore.h"
 #include "db/GridValues.h"
+#include "db/HistoryTable.h"
 #include "db/QueueFlush.h"
 #include "db/SavedFilters.h"
 #include "db/SqliteDb.h"
@@ -37,6 +38,8 @@
 
 class SignalsStore;
 struct LocalDateTime;
+
+class SignalsStore;
 
 class CDomainDatabase {
   public:
@@ -129,6 +132,8 @@ class CDomainDatabase {
     std::shared_ptr<WorkList> MonitorLinks() const;
 
     // ---- tables and grids
+    // The kept measurements of a domain of Main, oldest first.
+    bool GetHistory(const std::string& domain, std::vector<HistoryRow>& rows, std::string& error);
     int FillGrid(std::string_view table, std::vector<GridRow>& rows,
                  std::string_view columnList = kColumnList16, std::string_view sort = {});
     // Every catalogue column of `table` as values (a grid reload), ordered by `sort`; the
@@ -160,8 +165,9 @@ class CDomainDatabase {
     // The registry's facts of one domain, row of a table or not; nothing when never checked.
     int ListFacts(std::string_view domain, std::optional<RegistryFacts>& facts);
 
-    // ---- the signals store the grids, the listing and the export look their columns up in
-    // (shared by every database of the install folder; none: those columns stay empty).
+    // ---- the signals store the grids, the listing and the export look their columns up in,
+    // and whose ranks History keeps beside each measurement (shared by every database of the
+    // install folder; none: those columns stay empty).
     void SetSignalsStore(std::shared_ptr<const SignalsStore> store);
     std::shared_ptr<const SignalsStore> Signals() const;
 

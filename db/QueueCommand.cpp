@@ -1,5 +1,6 @@
 #include "db/QueueCommand.h"
 
+#include "db/ArchiveFacts.h"
 #include "db/DomainFacts.h"
 #include "db/DropFacts.h"
 
@@ -256,6 +257,18 @@ std::optional<QueueCommand> ParseQueueCommand(std::string_view text) {
                               facts->Checked};
             return command;
         }
+        case 'W': {
+            const std::optional<ArchiveFacts> facts = ParseArchiveFactsCommand(rest);
+            if (!facts) {
+                return std::nullopt;
+            }
+            command.kind = QueueCommand::Kind::ArchiveFacts;
+            command.domain = facts->URL;
+            command.fields = {facts->First,  facts->Last,
+                              facts->LastOk, std::to_string(facts->Captures),
+                              facts->Years,  facts->Checked};
+            return command;
+        }
         case 'L': {
             const std::optional<DropFacts> facts = ParseDropFactsCommand(text);
             if (!facts) {
@@ -333,6 +346,15 @@ std::string FormatQueueCommand(const QueueCommand& command) {
                 return RegistryFactsCommand({command.domain, command.fields[0], command.fields[1],
                                              command.fields[2], command.fields[3],
                                              command.fields[4]});
+            }
+            return {};
+        case 'W':
+            if (command.fields.size() == 6) {
+                const auto facts = ParseArchiveFactsCommand(
+                    command.domain + '\t' + command.fields[0] + '\t' + command.fields[1] + '\t' +
+                    command.fields[2] + '\t' + command.fields[3] + '\t' + command.fields[4] + '\t' +
+                    command.fields[5]);
+                return facts ? ArchiveFactsCommand(*facts) : std::string();
             }
             return {};
         case 'L':

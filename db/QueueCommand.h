@@ -14,7 +14,9 @@
 //   SDELETE FROM [<table>] WHERE URL='<domain>'
 //   F<domain>\t<status>\t<expires>\t<created>\t<registrar>\t<checked>   registry facts
 //   L<domain>\t<drop date>\t<left zone>\t<source>   drop-list facts (and insert as A)
-// (those two are built and read by RegistryFactsCommand and DropFactsCommand.)
+//   W<domain>\t<first>\t<last>\t<last ok>\t<captures>\t<years>\t<checked>   archive facts
+// (those three are built and read by RegistryFactsCommand, DropFactsCommand and
+// ArchiveFactsCommand.)
 //
 // A domain inside quotes has each "'" doubled. A value is an integer, a column name, or a sum
 // or difference of those (nothing else reads as a command).
@@ -40,7 +42,8 @@ struct QueueCommand {
         Update,         // P, U, R, S UPDATE
         DeleteWhere,    // S DELETE
         RegistryFacts,  // F
-        DropFacts       // L
+        DropFacts,      // L
+        ArchiveFacts    // W
     };
     Kind kind = Kind::Insert;
     char letter = 'A';           // the letter it was queued with
@@ -49,7 +52,7 @@ struct QueueCommand {
     std::optional<std::string> note;      // G only
     std::vector<QueueAssignment> values;  // Update only
     bool recomputeTotal = false;          // P and U: Total follows the counts
-    std::vector<std::string> fields;      // F and L: the facts after the domain
+    std::vector<std::string> fields;      // F, L and W: the facts after the domain
 
     friend bool operator==(const QueueCommand&, const QueueCommand&) = default;
 };

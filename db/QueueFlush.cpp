@@ -7,10 +7,12 @@
 
 #include "base/Log.h"
 #include "base/PlainText.h"
+#include "db/ArchiveFacts.h"
 #include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
 #include "db/DomainFacts.h"
 #include "db/DropFacts.h"
+#include "db/HistoryTable.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -212,33 +214,102 @@ bool QueueFlush::StoreDropFacts(const QueueCommand& command) {
     return Step(upsertDropFacts_);
 }
 
+bool QueueFlush::StoreArchiveFacts(const QueueCommand& command) {
+    std::int64_t captures = 0;
+    if (command.fields.size() != 6 || !upsertArchiveFacts_.ok()) {
+        error_ = db_.LastError();
+        return false;
+    }
+    if (const auto number = Integer(command.fields[3])) {
+        captures = *number;
+    }
+    upsertArchiveFacts_.Bind(1, command.domain);
+    upsertArchiveFacts_.Bind(2, command.fields[0]);
+    upsertArchiveFacts_.Bind(3, command.fields[1]);
+    upsertArchiveFacts_.Bind(4, command.fields[2]);
+    upsertArchiveFacts_.Bind(5, captures);
+    upsertArchiveFacts_.Bind(6, command.fields[4]);
+    upsertArchiveFacts_.Bind(7, command.fields[5]);
+    return Step(upsertArchiveFacts_);
+}
+
+void QueueFlush::NoteMeasured(const QueueCommand& command) {
+    bool measured = false;
+    switch (command.kind) {
+        case QueueCommand::Kind::RegistryFacts:
+        case QueueCommand::Kind::DropFacts:
+        case QueueCommand::Kind::ArchiveFacts:
+            measured = true;  // History keeps only domains that Main holds
+            break;
+        case QueueCommand::Kind::Update:
+            if (command.table == "Main") {
+                for (const QueueAssignment& item : command.values) {
+                    measured = measured || IsHistoryColumn(item.column);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    if (measured && !command.domain.empty()) {
+        std::string key = command.domain;
+        for (char& c : key) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        }
+        measured_.insert(std::move(key));
+    }
+}
+
+void QueueFlush::AppendHistoryRows() {
+    for (const std::string& domain : measured_) {
+        std::string error;
+        if (!AppendHistory(db_, domain, ranks_, error)) {
+            // A file without the table (read-only when it was opened) keeps no history; the
+            // measurements themselves are written all the same.
+            WriteLog("History row not written: " + error, LOG_NO_VALUE, domain);
+            break;
+        }
+    }
+    measured_.clear();
+}
+
 bool QueueFlush::Execute(const std::string& text) {
     const std::optional<QueueCommand> command = ParseQueueCommand(text);
     if (!command) {
         return true;  // no command: nothing to write
     }
-    switch (command->kind) {
+    const bool written = Write(*command);
+    if (written) {
+        NoteMeasured(*command);
+    }
+    return written;
+}
+
+bool QueueFlush::Write(const QueueCommand& command) {
+    switch (command.kind) {
         case QueueCommand::Kind::Insert:
-            return Insert(*command);
+            return Insert(command);
         case QueueCommand::Kind::Update:
-            if (std::any_of(command->values.begin(), command->values.end(),
+            if (std::any_of(command.values.begin(), command.values.end(),
                             [](const QueueAssignment& value) {
                                 return EqualsNoCase(value.column, "URL");
                             })) {
                 useKnownNames_ = false;  // a name changes: ask the tables from here on
                 knownNames_.Clear();
             }
-            return Update(*command);
+            return Update(command);
         case QueueCommand::Kind::Delete:
         case QueueCommand::Kind::DeleteWhere:
             // What it deletes is not known here: the names are asked of the tables again.
             useKnownNames_ = false;
             knownNames_.Clear();
-            return DeleteWhere(*command);
+            return DeleteWhere(command);
         case QueueCommand::Kind::RegistryFacts:
-            return StoreRegistryFacts(*command);
+            return StoreRegistryFacts(command);
         case QueueCommand::Kind::DropFacts:
-            return StoreDropFacts(*command);
+            return StoreDropFacts(command);
+        case QueueCommand::Kind::ArchiveFacts:
+            return StoreArchiveFacts(command);
     }
     return true;
 }
@@ -300,6 +371,8 @@ int QueueFlush::Run() {
                    (command[0] == 'A' || command[0] == 'G' || command[0] == 'L');
         }));
     useKnownNames_ = ReadKnownNames(inserts);
+    upsertArchiveFacts_ = db_.Prepare(kUpsertArchiveFacts);
+    measured_.clear();
     std::vector<std::size_t> failed;
     bool transactionLost = false;
     FlushCounts counts;
@@ -319,6 +392,9 @@ int QueueFlush::Run() {
             break;
         }
     }
+    if (!transactionLost) {
+        AppendHistoryRows();
+    }
     // Every statement is finalized before the commit.
     existsMain_ = SqliteStmt();
     existsTemp_ = SqliteStmt();
@@ -326,6 +402,7 @@ int QueueFlush::Run() {
     insertUrlNote_ = SqliteStmt();
     upsertRegistryFacts_ = SqliteStmt();
     upsertDropFacts_ = SqliteStmt();
+    upsertArchiveFacts_ = SqliteStmt();
     statements_.clear();
     useKnownNames_ = false;
     knownNames_.Release();

@@ -1,9 +1,12 @@
 #pragma once
 // The flush of the string stack: every queued command read back by ParseQueueCommand and
 // written with statements prepared once per flush, the domain always bound, in one transaction.
+// A flush that measured a row of Main (its counts, availability or expiry date, or the facts of
+// its domain) appends one row of that domain to History before it commits.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +23,15 @@ struct FlushCounts {
     std::int64_t deleted = 0;
 };
 
+class SignalsStore;
+
 class QueueFlush {
   public:
-    // `counts`, when given, gains what a committed flush wrote.
-    QueueFlush(SqliteDb& db, StringStack& stack, FlushCounts* counts = nullptr)
-        : db_(db), stack_(stack), counts_(counts) {}
+    // `counts`, when given, gains what a committed flush wrote; `ranks`, when given, gives the
+    // signals' ranks that History keeps beside the measurements.
+    QueueFlush(SqliteDb& db, StringStack& stack, FlushCounts* counts = nullptr,
+               const SignalsStore* ranks = nullptr)
+        : db_(db), stack_(stack), counts_(counts), ranks_(ranks) {}
 
     // Writes and empties the stack. A command that fails is dropped and logged while the
     // others are written; when SQLite gives the whole transaction up, nothing is written and
@@ -37,6 +44,7 @@ class QueueFlush {
     // Writes one command; false (with error_ set) when its statement failed. A text that is
     // no command is passed over.
     bool Execute(const std::string& text);
+    bool Write(const QueueCommand& command);
     bool Insert(const QueueCommand& command);
     // True when the domain is in Main or Temp (or its query failed: then it is skipped too).
     bool Known(const std::string& domain);
@@ -49,6 +57,11 @@ class QueueFlush {
     bool DeleteWhere(const QueueCommand& command);
     bool StoreRegistryFacts(const QueueCommand& command);
     bool StoreDropFacts(const QueueCommand& command);
+    bool StoreArchiveFacts(const QueueCommand& command);
+    // Notes the domain of a written command that measured a row of Main.
+    void NoteMeasured(const QueueCommand& command);
+    // One row of History for each domain noted, before the commit.
+    void AppendHistoryRows();
     // The statement of that text, prepared at its first use in this flush.
     SqliteStmt& Statement(const std::string& sql);
     bool Step(SqliteStmt& statement);
@@ -56,6 +69,7 @@ class QueueFlush {
     SqliteDb& db_;
     StringStack& stack_;
     FlushCounts* counts_;
+    const SignalsStore* ranks_;
     // The forms every flush needs, prepared at its start; the others at their first use.
     SqliteStmt existsMain_;
     SqliteStmt existsTemp_;
@@ -63,6 +77,8 @@ class QueueFlush {
     SqliteStmt insertUrlNote_;
     SqliteStmt upsertRegistryFacts_;
     SqliteStmt upsertDropFacts_;
+    SqliteStmt upsertArchiveFacts_;
+    std::set<std::string> measured_;  // domains whose Main row this flush measured
     std::map<std::string, SqliteStmt> statements_;
     // Hashes of the names of Main and Temp, folded to lower case as the URL columns compare,
     // while useKnownNames_; a command that may delete or rename rows ends that. A name whose

@@ -4,6 +4,7 @@
 
 #include "jobs/CAnalyzePages.h"
 #include "jobs/CCzdsImport.h"
+#include "jobs/CArchiveCheck.h"
 #include "jobs/CDelSiteImport.h"
 #include "jobs/CDropListImport.h"
 #include "jobs/CFilterLinks.h"
@@ -50,6 +51,7 @@ constexpr std::array kCatalogue = {
     Row<CDropListImport, StDropImport>(DropListImport, "CDropListImport"),
     Row<CZoneDiffImport, StZoneDiff>(ZoneDiffImport, "CZoneDiffImport"),
     Row<CCzdsImport, StCzdsRequest>(CzdsImport, "CCzdsImport"),
+    Row<CArchiveCheck, StArchiveCheck>(ArchiveCheck, "CArchiveCheck"),
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "jobs/JobNotes.h"
 #include "jobs/StCzdsRequest.h"
 #include "jobs/StDropImport.h"
+#include "jobs/StArchiveCheck.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StListingRequest.h"
 #include "jobs/StPopularityJob.h"
@@ -30,7 +31,7 @@ struct JobRecord {
                               std::unique_ptr<StPopularityJob>, std::unique_ptr<StFilter>,
                               std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>,
                               std::unique_ptr<StDropImport>, std::unique_ptr<StZoneDiff>,
-                              std::unique_ptr<StCzdsRequest>>;
+                              std::unique_ptr<StCzdsRequest>, std::unique_ptr<StArchiveCheck>>;
 
     JobRecord() = default;
     template <typename T>

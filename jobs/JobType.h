@@ -16,4 +16,5 @@ enum class JobType : int {
     DropListImport = 12,  // CDropListImport: a drop list from a file or a URL
     ZoneDiffImport = 13,  // CZoneDiffImport: the names that left a zone between two files
     CzdsImport = 14,      // CCzdsImport: zones from ICANN's zone-file service, then their diff
+    ArchiveCheck = 15,    // CArchiveCheck: the web archive's captures of a domain
 };

@@ -29,6 +29,9 @@ ServicesConfig ParseServicesIni(std::string_view text) {
         {"CzdsPassword", &ServicesConfig::CzdsPassword},
         {"CzdsAuthUrl", &ServicesConfig::CzdsAuthUrl},
         {"CzdsApiUrl", &ServicesConfig::CzdsApiUrl},
+        {"ArchiveCdxUrl", &ServicesConfig::ArchiveCdxUrl},
+        {"WebGraphInfoUrl", &ServicesConfig::WebGraphInfoUrl},
+        {"WebGraphDataUrl", &ServicesConfig::WebGraphDataUrl},
     };
     struct NumberKey {
         std::string_view name;
@@ -37,6 +40,7 @@ ServicesConfig ParseServicesIni(std::string_view text) {
     static const NumberKey numbers[] = {
         {"RdapPerMinute", &ServicesConfig::RdapPerMinute},
         {"DefaultPerMinute", &ServicesConfig::DefaultPerMinute},
+        {"ArchivePerMinute", &ServicesConfig::ArchivePerMinute},
     };
     bool inServices = false;
     while (!text.empty()) {
@@ -115,5 +119,11 @@ std::string FormatServicesIni(const ServicesConfig& config) {
     text += "CzdsPassword=" + config.CzdsPassword + "\n";
     text += "CzdsAuthUrl=" + config.CzdsAuthUrl + "\n";
     text += "CzdsApiUrl=" + config.CzdsApiUrl + "\n";
+    text += "; Archive check: the web archive's capture index and requests a minute to it.\n";
+    text += "ArchiveCdxUrl=" + config.ArchiveCdxUrl + "\n";
+    text += "ArchivePerMinute=" + std::to_string(config.ArchivePerMinute) + "\n";
+    text += "; The web graph's list of releases and the folder of their files.\n";
+    text += "WebGraphInfoUrl=" + config.WebGraphInfoUrl + "\n";
+    text += "WebGraphDataUrl=" + config.WebGraphDataUrl + "\n";
     return text;
 }

@@ -28,6 +28,14 @@ struct ServicesConfig {
     std::string CzdsPassword;
     std::string CzdsAuthUrl = "https://account-api.icann.org/api/authenticate";
     std::string CzdsApiUrl = "https://czds-api.icann.org";
+    // The archive check: the web archive's capture index (CDX server) and its pace; the
+    // archive blocks clients that ignore its 429s, for an hour and more.
+    std::string ArchiveCdxUrl = "http://web.archive.org/cdx/search/cdx";
+    int ArchivePerMinute = 30;
+    // The web graph: the publisher's list of releases, and the folder of the releases' files
+    // (`signals import` without a file takes the newest release's ranks from there).
+    std::string WebGraphInfoUrl = "https://index.commoncrawl.org/graphinfo.json";
+    std::string WebGraphDataUrl = "https://data.commoncrawl.org/projects/hyperlinkgraph/";
 };
 
 // The [Services] section of INI text; keys that are missing keep their defaults.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "jobs/CInternetSession.h"
+#include "jobs/RateLimiter.h"
 
 namespace {
 
@@ -83,10 +85,8 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     return go ? 0 : 1;
 }
 
-}  // namespace
-
-SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request) {
-    InitInternet();
+// One transfer; `retryAfter` gets the server's Retry-After (seconds) of a 429 or 503.
+SignalsDownloadResult Attempt(const SignalsDownloadRequest& request, long& retryAfter) {
     SignalsDownloadResult result;
     Transfer transfer;
     transfer.request = &request;
@@ -146,6 +146,11 @@ SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request)
     curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &fileTime);
     long unmet = 0;
     curl_easy_getinfo(easy, CURLINFO_CONDITION_UNMET, &unmet);
+    curl_off_t after = 0;
+    curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &after);
+    retryAfter = (transfer.status == 429 || transfer.status == 503) && after > 0
+                     ? static_cast<long>(after)
+                     : 0;
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     if (transfer.file && std::fclose(transfer.file) != 0)
@@ -176,4 +181,46 @@ SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request)
     if (!transfer.etag.empty() && transfer.opened)
         std::ofstream(request.partPath + ".etag", std::ios::trunc) << transfer.etag << '\n';
     return result;
+}
+
+// Waits for the host's turn at the shared limiter, asking `progress` (at zero bytes) every
+// fifth of a second whether to go on; false when stopped.
+bool WaitTurn(const SignalsDownloadRequest& request, const std::string& host) {
+    for (;;) {
+        const std::chrono::milliseconds ready = RateLimiter::Shared().ReadyIn(host);
+        if (ready.count() <= 0) {
+            return RateLimiter::Shared().Acquire(host, nullptr, std::chrono::milliseconds(0)) ==
+                   RateLimiter::Wait::kGo;
+        }
+        if (request.progress && !request.progress(0, 0)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min(ready, std::chrono::milliseconds(200)));
+    }
+}
+
+}  // namespace
+
+SignalsDownloadResult DownloadSignalsFile(const SignalsDownloadRequest& request) {
+    InitInternet();
+    const std::string host = RateLimiter::HostKey(request.url);
+    for (int attempt = 0;; ++attempt) {
+        if (!WaitTurn(request, host)) {
+            SignalsDownloadResult stopped;
+            stopped.outcome = SignalsDownloadResult::Outcome::Stopped;
+            stopped.error = "stopped";
+            return stopped;
+        }
+        long retryAfter = 0;
+        SignalsDownloadResult result = Attempt(request, retryAfter);
+        if (retryAfter <= 0) {
+            return result;
+        }
+        // No request to the host, from this or any thread, before its pause has passed.
+        RateLimiter::Shared().Defer(host, std::chrono::seconds(retryAfter));
+        if (attempt + 1 >= request.maxTries || retryAfter > request.longestRetryAfter) {
+            result.error += " (asked to wait " + std::to_string(retryAfter) + " s)";
+            return result;
+        }
+    }
 }

@@ -2,7 +2,9 @@
 // Fetches a published list file (web graph ranks, Tranco, Majestic Million) into a partial
 // file beside the store: a conditional GET against the copy imported last (ETag,
 // Last-Modified), a resumed transfer where an earlier one stopped and the server takes
-// ranges, progress, and Stop. The import reads the file once it is complete.
+// ranges, progress, and Stop. The import reads the file once it is complete. The transfer
+// waits for the host's turn at the shared rate limiter, and a 429 or 503 with Retry-After
+// holds every request to the host for that long before the transfer is tried again.
 
 #include <cstdint>
 #include <ctime>
@@ -17,6 +19,8 @@ struct SignalsDownloadRequest {
     long connectTimeoutMs = 30000;
     long stallSeconds = 60;  // a transfer slower than 1 byte/s for this long fails
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;  // false stops
+    int maxTries = 3;              // transfers, with the waits a Retry-After asks for between
+    long longestRetryAfter = 600;  // seconds; a longer pause is not waited for
 };
 
 struct SignalsDownloadResult {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 
 #include "CliFixture.h"
 #include "CliTestText.h"
+#include "FakeServer.h"
 #include "SqlRows.h"
 
 namespace {
@@ -61,7 +64,7 @@ TEST_F(CliSignals, UsageErrorsAndFailures) {
     };
     const Case cases[] = {
         {{"signals"}, 2, "signals needs import or status"},
-        {{"signals", "import"}, 2, "one file or URL"},
+        {{"signals", "import", "--kind", "tranco"}, 1, "only the web graph"},
         {{"signals", "import", "a", "b"}, 2, "one file or URL"},
         {{"signals", "import", "--kind", "alexa", "x.csv"}, 2, "unknown kind 'alexa'"},
         {{"signals", "status", "x"}, 2, "takes no arguments"},
@@ -73,6 +76,13 @@ TEST_F(CliSignals, UsageErrorsAndFailures) {
         {{"filter", "--rank-better-than", "1000"}, 1, "none are imported"},
         {{"filter", "--rank-better-than", "-1"}, 2, "rank-better-than"},
         {{"filter", "--in-web-graph", "--save", "top"}, 2, "--save keeps no web graph rule"},
+        {{"history"}, 2, "history takes one domain"},
+        {{"history", "a.example", "--format", "xml"}, 2, "--format must be text, csv or json"},
+        {{"history", "not-monitored.example"}, 1, "not-monitored.example"},
+        {{"archive", "--scope", "some"}, 2, "unknown scope 'some'"},
+        {{"archive", "--table", "Other"}, 2, "--table must be Temp or Main"},
+        {{"archive", "--scope", "all", "a.example"}, 2, "cannot be used together"},
+        {{"archive", "--table", "Main", "not-monitored.example"}, 1, "not-monitored.example"},
     };
     for (const Case& c : cases) {
         const CliResult run = cli.Run(c.args);
@@ -82,4 +92,82 @@ TEST_F(CliSignals, UsageErrorsAndFailures) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(InstallFolder() + "/signals/imports.json"));
+}
+
+TEST_F(CliSignals, HistoryOfAMonitoredDomainInEachFormat) {
+    Ok({"list"});  // lays out the install folder and its database
+    SqlRows(Database(),
+            "INSERT INTO Main (URL) VALUES ('kept.example'); "
+            "INSERT INTO History (URL, Taken, MSN, Total, RegAvailable, Status, ArchiveCaptures, "
+            "ArchiveFirst, Tranco) VALUES ('kept.example', '2026-12-13T08:00:00Z', 10, 25, 0, "
+            "'registered, \"locked\"', 7, '1999-01-01', 4321)");
+    const std::vector<std::string> text = Split(Ok({"history", "KEPT.example"}), '\n');
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(
+        text[0],
+        "Taken\tMSN\tGoogle\tAOL\tAltavista\tHotbot\tAllTheWeb\tAlexa\tTotal\tYahoo\tDMOZ\t"
+        "LookSmart\tRegAvailable\tExpiryDate\tStatus\tArchiveCaptures\tArchiveFirst\t"
+        "ArchiveLast\tArchiveLastOk\tArchiveYears\tCCRank\tPageRankPos\tTranco\tMajesticRank");
+    const std::vector<std::string> row = Split(text[1], '\t');
+    ASSERT_GE(row.size(), 17u);
+    EXPECT_EQ(row[0], "2026-12-13T08:00:00Z");
+    EXPECT_EQ(row[1], "10");
+    EXPECT_EQ(row[2], "");  // not measured
+    EXPECT_EQ(row[14], "registered, \"locked\"");
+    EXPECT_EQ(row[15], "7");
+
+    const std::string csv = Ok({"history", "kept.example", "--format", "csv"});
+    EXPECT_NE(csv.find(",\"registered, \"\"locked\"\"\",7,1999-01-01,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n"), std::string::npos);
+
+    const std::string json = Ok({"history", "kept.example", "--format", "json"});
+    EXPECT_NE(json.find("\"MSN\": 10"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"Google\": null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ArchiveCaptures\": 7"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ArchiveLast\": null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"Tranco\": 4321"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"CCRank\": null"), std::string::npos) << json;
+}
+
+TEST_F(CliSignals, ArchiveChecksATableAndFailsWhenEveryRequestFails) {
+    FakeServer cdx;
+    std::atomic<bool> down{false};
+    cdx.Get("/cdx", [&](const httplib::Request& req, httplib::Response& res) {
+        if (down) {
+            res.status = 503;
+            return;
+        }
+        const std::string url = req.get_param_value("url");
+        res.set_content(url == "kept.example"
+                            ? "[[\"timestamp\",\"statuscode\"],\n[\"20010203000000\",\"200\"],\n"
+                              "[\"20150607000000\",\"404\"]]"
+                            : "[]",
+                        "application/json");
+    });
+    cdx.Start();
+    Ok({"list"});  // lays out the install folder and its database
+    std::ofstream(InstallFolder() + "/services.ini")
+        << "[Services]\nArchiveCdxUrl=" << cdx.Url("/cdx") << "\nArchivePerMinute=6000\n";
+    SqlRows(Database(), "INSERT INTO Main (URL) VALUES ('kept.example'), ('empty.example')");
+
+    const CliResult run = cli.Run({"archive", "--table", "Main"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_NE(run.err.find("Done:"), std::string::npos) << run.err;
+    EXPECT_EQ(SqlRows(Database(),
+                      "SELECT URL || '|' || ArchiveFirst || '|' || ArchiveLast || '|' || "
+                      "ArchiveLastOk || '|' || ArchiveCaptures FROM DomainFacts ORDER BY URL"),
+              (std::vector<std::string>{"empty.example||||0",
+                                        "kept.example|2001-02-03|2015-06-07|2001-02-03|2"}));
+    // The check is a measurement of the monitored rows: each got a row of history.
+    const std::vector<std::string> history = Split(Ok({"history", "kept.example"}), '\n');
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_NE(history[1].find("\t2\t2001-02-03\t2015-06-07\t2001-02-03\t2001:1,2015:1"),
+              std::string::npos)
+        << history[1];
+
+    EXPECT_EQ(cli.Run({"archive", "--table", "Main", "--scope", "unchecked"}).exitCode, 1);
+    down = true;
+    const CliResult failed = cli.Run({"archive", "--table", "Main", "kept.example"});
+    EXPECT_EQ(failed.exitCode, 1) << Describe(failed);
+    EXPECT_NE(failed.err.find("Every request failed"), std::string::npos) << failed.err;
 }

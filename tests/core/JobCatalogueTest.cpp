@@ -8,7 +8,7 @@
 #include "jobs/JobCatalogue.h"
 
 TEST(JobCatalogue, EachTypeMakesTheClassItNames) {
-    for (int number = 1; number <= 14; ++number) {
+    for (int number = 1; number <= 15; ++number) {
         const auto type = static_cast<JobType>(number);
         const JobKind* kind = FindJobKind(type);
         ASSERT_NE(kind, nullptr) << number;
@@ -17,7 +17,7 @@ TEST(JobCatalogue, EachTypeMakesTheClassItNames) {
         ASSERT_NE(job, nullptr) << number;
         EXPECT_EQ(std::string(job->ClassName()), kind->name);
     }
-    for (int number : {0, 15, -1}) {
+    for (int number : {0, 16, -1}) {
         EXPECT_EQ(FindJobKind(static_cast<JobType>(number)), nullptr) << number;
         EXPECT_EQ(CreateJob(static_cast<JobType>(number)), nullptr) << number;
     }

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "FakeServer.h"
 #include "FileText.h"
 #include "TempDir.h"
 #include "app/SignalsUpdate.h"
+#include "jobs/RateLimiter.h"
 #include "jobs/SignalsDownload.h"
+#include "jobs/WebGraphRelease.h"
 
 namespace {
 
@@ -152,4 +155,117 @@ TEST(SignalsDownload, FailuresSayWhatWentWrong) {
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
         EXPECT_TRUE(store.Imports().empty());
     }
+}
+
+TEST(SignalsDownload, WaitsOutRetryAfterAtTheSharedLimiter) {
+    struct Case {
+        std::string retryAfter;
+        SignalsDownloadResult::Outcome outcome;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"1", SignalsDownloadResult::Outcome::Complete, 2},
+        {"3600", SignalsDownloadResult::Outcome::Failed, 1},  // longer than it waits for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retryAfter);
+        RateLimiter::Shared().Reset();
+        TempDir dir;
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> arrivals;
+        FakeServer server;
+        server.Get("/top-1m.csv", [&](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(std::chrono::steady_clock::now());
+            if (arrivals.size() == 1) {
+                res.status = 429;
+                res.set_header("Retry-After", c.retryAfter);
+                res.set_content("slow down", "text/plain");
+                return;
+            }
+            res.set_content("1,example.com\n", "text/csv");
+        });
+        server.Start();
+        SignalsDownloadRequest request;
+        request.url = server.Url("/top-1m.csv");
+        request.partPath = dir.file("list.part");
+        const SignalsDownloadResult result = DownloadSignalsFile(request);
+        EXPECT_EQ(result.outcome, c.outcome) << result.error;
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(arrivals.size(), c.requests);
+        if (c.requests == 2) {
+            EXPECT_GE(arrivals[1] - arrivals[0], std::chrono::milliseconds(950));
+            EXPECT_EQ(ReadFile(request.partPath), "1,example.com\n");  // not the 429's text
+        } else {
+            EXPECT_NE(result.error.find("3600"), std::string::npos) << result.error;
+            // Every request to the host waits for the pause, a later transfer too.
+            EXPECT_GT(RateLimiter::Shared().WindowLeft(RateLimiter::HostKey(request.url)),
+                      std::chrono::minutes(59));
+        }
+    }
+    RateLimiter::Shared().Reset();
+}
+
+TEST(SignalsDownload, NewestWebGraphReleaseFromThePublishedList) {
+    const std::string published =
+        ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/signals/graphinfo.json");
+    struct Case {
+        std::string json, id, error;
+    };
+    const Case cases[] = {
+        {published, "cc-main-2024-25-dec-jan-feb", ""},
+        // Not in order: the latest crawl decides; a name that is no plain id is passed over.
+        {R"([{"id":"old","crawls":["CC-MAIN-2020-05"]},{"id":"new","crawls":["CC-MAIN-2021-04"]},
+             {"id":"../../etc","crawls":["CC-MAIN-2030-01"]},{"id":7},"x"])",
+         "new", ""},
+        {"[]", "", "names no release"},
+        {R"({"id":"cc-main-x"})", "", "not a JSON array"},
+        {"<html>busy</html>", "", "not a JSON array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40));
+        std::string error;
+        const auto release = NewestWebGraphRelease(c.json, error);
+        EXPECT_EQ(release ? release->id : "", c.id);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EXPECT_EQ(WebGraphRanksUrl("http://h/g", "r-1", false),
+              "http://h/g/r-1/domain/r-1-domain-ranks.txt.gz");
+    EXPECT_EQ(WebGraphRanksUrl("http://h/g/", "r-1", true),
+              "http://h/g/r-1/host/r-1-host-ranks.txt.gz");
+}
+
+TEST(SignalsDownload, ImportWithoutASourceTakesTheNewestRelease) {
+    TempDir dir;
+    FakeServer server;
+    const std::string release = "cc-main-2024-25-dec-jan-feb";
+    server.Get("/graphinfo.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/signals/graphinfo.json"),
+            "application/json");
+    });
+    const std::string body = Gzip(RanksText(30));
+    server.Get("/hyperlinkgraph/" + release + "/domain/" + release + "-domain-ranks.txt.gz",
+               [&](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(body, "application/octet-stream");
+               });
+    server.Start();
+    SignalsStore store(SignalsStore::FolderIn(dir.path()));
+    std::string error;
+    ASSERT_TRUE(store.Open(error));
+    SignalsUpdateRequest request;
+    request.webGraphInfoUrl = server.Url("/graphinfo.json");
+    request.webGraphDataUrl = server.Url("/hyperlinkgraph");
+    const SignalsUpdateResult result = UpdateSignals(store, request);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.release, release);
+    EXPECT_EQ(result.record.kind, SignalKind::CcDomain);
+    EXPECT_EQ(result.record.rows, 30u);
+    EXPECT_EQ(store.Lookup("site7.com").ccRank, 7u);
+
+    // The host ranks of the same release are not on the server; lists are no web graph.
+    request.kind = SignalKind::CcHost;
+    EXPECT_NE(UpdateSignals(store, request).error.find("404"), std::string::npos);
+    request.kind = SignalKind::Tranco;
+    EXPECT_NE(UpdateSignals(store, request).error.find("only the web graph"), std::string::npos);
 }
