@@ -12,7 +12,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     ca-certificates
     libc-ares-dev libpsl-dev publicsuffix libidn2-dev zlib1g-dev nlohmann-json3-dev
-    libminizip-dev qt6-charts-dev
+    libminizip-dev qt6-charts-dev libqt6opengl6-dev
     python3-dnslib lintian appstream desktop-file-utils dpkg-dev file
     bash-completion librsvg2-bin dbus-daemon
 )

@@ -481,6 +481,13 @@ void DomainGrid::EditSelected() {
                                          : std::nullopt);
     dialog.SetMonitoring(values.IntValue(row, kMonitoringColumn, 0) != 0);
     dialog.SetNotes(FromUtf8(values.TextValue(row, kNotesColumn)));
+    if (m_strTable == "Main") {
+        std::vector<HistoryRow> history;
+        std::string error;
+        if (db->GetHistory(oldUrl, history, error)) {
+            dialog.SetHistory(history);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

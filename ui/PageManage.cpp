@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -36,6 +37,42 @@ PageManage::PageManage(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
                                     "backorderCheck", &PageManage::OnBackorderCheck);
     backorder->hide();
     left->addWidget(backorder);
+    // The archive check: which rows of which grid, from the button's menu.
+    auto* archive = new QPushButton(tr("Check archive"));
+    archive->setObjectName(QStringLiteral("archiveCheck"));
+    auto* archiveMenu = new QMenu(archive);
+    archiveMenu->setObjectName(QStringLiteral("archiveMenu"));
+    struct ArchiveChoice {
+        QString text;
+        const char* name;
+        const char* table;
+        ArchiveScope scope;
+    };
+    const ArchiveChoice choices[] = {
+        {tr("Selected in Domain Evaluation"), "archiveTempSelected", "Temp",
+         ArchiveScope::Selected},
+        {tr("All of Domain Evaluation"), "archiveTempAll", "Temp", ArchiveScope::All},
+        {tr("Unchecked in Domain Evaluation"), "archiveTempUnchecked", "Temp",
+         ArchiveScope::Unchecked},
+        {tr("Selected in Domain Monitoring"), "archiveMainSelected", "Main",
+         ArchiveScope::Selected},
+        {tr("All of Domain Monitoring"), "archiveMainAll", "Main", ArchiveScope::All},
+        {tr("Unchecked in Domain Monitoring"), "archiveMainUnchecked", "Main",
+         ArchiveScope::Unchecked},
+    };
+    for (const ArchiveChoice& choice : choices) {
+        if (choice.scope == ArchiveScope::Selected && std::string(choice.table) == "Main") {
+            archiveMenu->addSeparator();
+        }
+        QAction* action = archiveMenu->addAction(choice.text);
+        action->setObjectName(QString::fromLatin1(choice.name));
+        const std::string table = choice.table;
+        const ArchiveScope scope = choice.scope;
+        connect(action, &QAction::triggered, this,
+                [this, table, scope] { OnCheckArchive(table, scope); });
+    }
+    archive->setMenu(archiveMenu);
+    left->addWidget(archive);
     left->addStretch();
 
     auto* manipulation = new QGroupBox(tr("Manipulation"));
@@ -68,6 +105,24 @@ void PageManage::OnCheckRegistry() {
     request.scope = request.selected.empty() ? RegistryScope::All : RegistryScope::Selected;
     std::string error;
     if (m_doc.StartRegistryCheck(request, error) < 0) {
+        MessageBox::Show(this, QString::fromStdString(error), QMessageBox::Ok);
+    }
+}
+
+void PageManage::OnCheckArchive(const std::string& table, ArchiveScope scope) {
+    ArchiveCheckRequest request;
+    request.table = table;
+    request.scope = scope;
+    if (scope == ArchiveScope::Selected) {
+        DomainGrid* grid = table == "Main" ? m_frame.MonitoringGrid() : m_frame.EvaluationGrid();
+        request.selected = grid->SelectedUrls();
+        if (request.selected.empty()) {
+            MessageBox::Show(this, tr("Select the rows to check first."), QMessageBox::Ok);
+            return;
+        }
+    }
+    std::string error;
+    if (m_doc.StartArchiveCheck(request, error) < 0) {
         MessageBox::Show(this, QString::fromStdString(error), QMessageBox::Ok);
     }
 }

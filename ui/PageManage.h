@@ -4,6 +4,9 @@
 // request to the document; with no database open the document does nothing.
 
 #include <QWidget>
+#include <string>
+
+#include "app/CVexmoorDoc.h"
 
 class CVexmoorDoc;
 class MainWindow;
@@ -19,6 +22,9 @@ class PageManage : public QWidget {
     // Asks the registries (DNS screen and RDAP) about the rows selected in Domain Evaluation,
     // or about all of them when none is selected.
     void OnCheckRegistry();
+    // Asks the web archive about the rows of `table` (Temp or Main) in `scope`; Selected takes
+    // the rows selected in that table's grid. Progress and Stop are the window's.
+    void OnCheckArchive(const std::string& table, ArchiveScope scope);
     // Looks every domain of Domain Evaluation up at the backorder service. Its button is
     // kept hidden.
     void OnBackorderCheck();

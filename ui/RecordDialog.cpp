@@ -14,6 +14,7 @@
 
 #include "base/FieldChecks.h"
 #include "db/CellText.h"
+#include "ui/HistoryCharts.h"
 #include "ui/MessageBox.h"
 #include "ui/PageFields.h"
 
@@ -88,7 +89,10 @@ RecordDialog::RecordDialog(Purpose purpose, QWidget* parent) : QDialog(parent), 
     buttons->addStretch(1);
     buttons->addWidget(m_pOk);
 
-    auto* layout = new QVBoxLayout(this);
+    // The record's fields on the left; the history charts, when the row has any, beside them.
+    m_pOuter = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    m_pOuter->addLayout(layout);
     layout->addLayout(urlRow);
     layout->addWidget(new QLabel(tr("Pick in calendar or Insert in box Expiry Date:")));
     layout->addWidget(m_pKeepDate);
@@ -145,6 +149,17 @@ void RecordDialog::SetRegistryFacts(const std::optional<RegistryFacts>& facts) {
     m_pCreated->setText(shown(FormatExpiryDate(facts->Created)));
     m_pRegistrar->setText(shown(facts->Registrar));
     m_pChecked->setText(shown(facts->Checked));
+}
+
+void RecordDialog::SetHistory(const std::vector<HistoryRow>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    if (m_pHistory == nullptr) {
+        m_pHistory = new HistoryCharts;
+        m_pOuter->addWidget(m_pHistory, 1);
+    }
+    m_pHistory->SetRows(rows);
 }
 
 void RecordDialog::SetKeepDate(bool keep) {

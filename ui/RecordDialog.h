@@ -4,19 +4,24 @@
 // the note of one domain row. The grids fill it before showing it and read it after OK; OK
 // refuses entries that are too long, a typed date that is not one and a URL that is not a
 // domain name. A checked domain also shows where the registry says it stands in its life
-// (status, dates, registrar); those are read only.
+// (status, dates, registrar); those are read only. A row of Domain Monitoring with kept
+// measurements shows their charts beside.
 
 #include <QDate>
 #include <QDialog>
 #include <QString>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "base/DateText.h"
 #include "db/DomainFacts.h"
+#include "db/HistoryTable.h"
 
+class HistoryCharts;
 class QCalendarWidget;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QCheckBox;
 class QLineEdit;
@@ -64,6 +69,10 @@ class RecordDialog : public QDialog {
     // without them.
     void SetRegistryFacts(const std::optional<RegistryFacts>& facts);
     QGroupBox* RegistryBox() const { return m_pRegistry; }
+    // The kept measurements of the row (oldest first): charts beside the fields. Nothing
+    // changes for no rows.
+    void SetHistory(const std::vector<HistoryRow>& rows);
+    HistoryCharts* History() const { return m_pHistory; }
 
     // What the entries mean for the stored expiry date; set by OK.
     const ExpiryChoice& Expiry() const { return m_expiry; }
@@ -92,4 +101,6 @@ class RecordDialog : public QDialog {
     QLabel* m_pCreated = nullptr;
     QLabel* m_pRegistrar = nullptr;
     QLabel* m_pChecked = nullptr;
+    QHBoxLayout* m_pOuter = nullptr;
+    HistoryCharts* m_pHistory = nullptr;
 };

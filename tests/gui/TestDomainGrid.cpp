@@ -3,8 +3,11 @@
 // that would open in the browser and text put on the clipboard are recorded instead.
 
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QBrush>
 #include <QCalendarWidget>
+#include <QChart>
 #include <QCheckBox>
 #include <QColor>
 #include <QContextMenuEvent>
@@ -12,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -35,6 +39,7 @@
 #include "ui/Clipboard.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
+#include "ui/HistoryCharts.h"
 #include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/RecordDialog.h"
@@ -133,6 +138,7 @@ class TestDomainGrid : public QObject {
     void editRefusesATypedTextThatIsNoDate();
     void editKeepsWhatTheUserDidNotTouch();
     void recordDialogTakesDomainNamesOnly();
+    void editOfAMonitoredRowChartsItsHistory();
     void newAddsARow_data();
     void newAddsARow();
     void newRefusesADomainOfEitherTable();
@@ -467,6 +473,59 @@ void TestDomainGrid::editStoresTheRowAsTyped() {
     Trigger(m_eval, "actionEdit");
     QVERIFY(RowOf(m_eval, url) >= 0);
     QCOMPARE(RowOf(m_eval, "other.com"), -1);
+}
+
+void TestDomainGrid::editOfAMonitoredRowChartsItsHistory() {
+    // Two measurements of kept.org: links, ranks and the archive's years; the later one lost a
+    // Tranco rank and was measured on one engine fewer.
+    QCOMPARE(m_doc->DomainDB()->ExecuteSQL(
+                 "INSERT INTO History (URL, Taken, MSN, Google, Total, CCRank, Tranco, "
+                 "ArchiveYears) VALUES ('kept.org', '2026-10-01T06:00:00Z', 10, 30, 40, 5000, "
+                 "700, '2001:3,2002:40'), ('kept.org', '2026-11-01T06:00:00Z', 12, -1, 12, 4200, "
+                 "NULL, '2001:3,2002:40,2026:2')"),
+             0);
+    SelectRows(m_monitor, {"kept.org"});
+    bool shown = false;
+    AnswerNextDialog<RecordDialog>([&shown](RecordDialog* dialog) {
+        HistoryCharts* charts = dialog->History();
+        QVERIFY(charts != nullptr);
+        QVERIFY(charts->isVisibleTo(dialog));
+        const auto points = [charts](const char* chart, const char* name) {
+            for (QAbstractSeries* series : charts->Chart(QString::fromLatin1(chart))->series()) {
+                if (series->name() == QString::fromLatin1(name)) {
+                    QList<qreal> values;
+                    for (const QPointF& point : static_cast<QLineSeries*>(series)->points()) {
+                        values << point.y();
+                    }
+                    return values;
+                }
+            }
+            return QList<qreal>{-1};
+        };
+        QCOMPARE(points("links", "Total"), (QList<qreal>{40, 12}));
+        QCOMPARE(points("links", "Google"), (QList<qreal>{30}));  // not measured the second time
+        QCOMPARE(points("links", "AOL"), (QList<qreal>{-1}));     // never measured: no line
+        QCOMPARE(points("ranks", "CCRank"), (QList<qreal>{5000, 4200}));
+        QCOMPARE(points("ranks", "Tranco"), (QList<qreal>{700}));
+        const QList<QAbstractSeries*> bars = charts->Chart(QStringLiteral("archive"))->series();
+        QCOMPARE(bars.size(), 1);
+        const QBarSet* years = static_cast<QBarSeries*>(bars[0])->barSets().at(0);
+        QCOMPARE(years->count(), 3);  // from the newer row
+        QCOMPARE(years->at(1), 40.0);
+        QCOMPARE(years->at(2), 2.0);
+        shown = true;
+        Field<QPushButton>(dialog, "cancelButton")->click();
+    });
+    Trigger(m_monitor, "actionEdit");
+    QVERIFY(shown);
+
+    // A row of Domain Evaluation has no history: no charts.
+    SelectRows(m_eval, {"plain.com"});
+    AnswerNextDialog<RecordDialog>([](RecordDialog* dialog) {
+        QVERIFY(dialog->History() == nullptr);
+        Field<QPushButton>(dialog, "cancelButton")->click();
+    });
+    Trigger(m_eval, "actionEdit");
 }
 
 void TestDomainGrid::editTakesTheDateFromTypingOrTheCalendar_data() {
