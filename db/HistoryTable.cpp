@@ -1,9 +1,9 @@
 #include "db/HistoryTable.h"
 
-#include <algorithm>
 #include <charconv>
 #include <ctime>
 
+#include "base/PlainText.h"
 #include "db/SignalsStore.h"
 #include "db/SqliteDb.h"
 
@@ -71,13 +71,11 @@ void BindRank(SqliteStmt& stmt, int index, const std::optional<std::uint32_t>& r
 
 bool IsHistoryColumn(std::string_view column) {
     for (const std::string_view name : kHistoryCounts) {
-        if (name.size() == column.size() &&
-            std::equal(name.begin(), name.end(), column.begin(),
-                       [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
+        if (EqualsNoCase(name, column)) {
             return true;
         }
     }
-    return column == "ExpiryDate";
+    return EqualsNoCase(column, "ExpiryDate");
 }
 
 bool EnsureHistoryTable(SqliteDb& db, std::string& error) {

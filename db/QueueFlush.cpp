@@ -252,11 +252,7 @@ void QueueFlush::NoteMeasured(const QueueCommand& command) {
             break;
     }
     if (measured && !command.domain.empty()) {
-        std::string key = command.domain;
-        for (char& c : key) {
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        }
-        measured_.insert(std::move(key));
+        measured_.insert(LowerCase(command.domain));
     }
 }
 

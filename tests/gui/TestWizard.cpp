@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
+#include "FakeServer.h"
 #include "SilentListener.h"
 #include "WindowFixture.h"
 #include "ui/DomainGrid.h"
@@ -75,6 +77,7 @@ class TestWizard : public QObject {
     void browseImportsTheChosenFile();
     void googleBoxOnlyToggles();
     void managingButtonsActOnTheGrids();
+    void archiveMenuChecksTheChosenRowsOfEitherGrid();
 
   private:
     template <typename T>
@@ -449,6 +452,54 @@ void TestWizard::managingButtonsActOnTheGrids() {
     QCOMPARE(MessageBox::ShownCount(), shown + 1);
     QCOMPARE(MessageBox::LastText(),
              QStringLiteral("Delete all 2 domains from Domain Evaluation?"));
+}
+
+void TestWizard::archiveMenuChecksTheChosenRowsOfEitherGrid() {
+    QVERIFY(OpenDatabase());
+    std::mutex mutex;
+    QStringList asked;
+    FakeServer cdx;
+    cdx.Get("/cdx", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        asked << QString::fromStdString(req.get_param_value("url"));
+        res.set_content("[[\"timestamp\",\"statuscode\"],\n[\"20030405000000\",\"200\"]]",
+                        "application/json");
+    });
+    cdx.Start();
+    ServicesConfig services = m_fixture->Doc().Services();
+    services.ArchiveCdxUrl = cdx.Url("/cdx");
+    services.ArchivePerMinute = 6000;
+    m_fixture->Doc().SetServices(services);
+    auto choose = [this](const char* action) {
+        QAction* item = Child<QAction>(action);
+        QVERIFY(item != nullptr);
+        item->trigger();
+    };
+    // The domains asked about since the last call, once the batch has ended.
+    auto askedNow = [&] {
+        if (!QTest::qWaitFor([this] { return !m_fixture->Doc().IsBusy(); }, kWaitMs)) {
+            return QStringList{"still busy"};
+        }
+        std::lock_guard lock(mutex);
+        QStringList sorted = asked;
+        sorted.sort();
+        asked.clear();
+        return sorted;
+    };
+
+    choose("archiveMainAll");
+    QCOMPARE(askedNow(), QStringList{"kept.org"});
+    // Selected rows: none selected says so and asks nothing.
+    const int shown = MessageBox::ShownCount();
+    choose("archiveTempSelected");
+    QCOMPARE(MessageBox::ShownCount(), shown + 1);
+    QCOMPARE(askedNow(), QStringList{});
+    SelectDomain(m_window->EvaluationGrid(), QStringLiteral("second.net"));
+    choose("archiveTempSelected");
+    QCOMPARE(askedNow(), QStringList{"second.net"});
+    // Unchecked: only the row not asked yet.
+    choose("archiveTempUnchecked");
+    QCOMPARE(askedNow(), QStringList{"plain.com"});
 }
 
 QTEST_MAIN(TestWizard)
