@@ -86,8 +86,11 @@ bool EnsureHistoryTable(SqliteDb& db, std::string& error) {
     return true;
 }
 
-bool AppendHistory(SqliteDb& db, std::string_view domain, const SignalsStore* ranks,
+bool AppendHistory(SqliteDb& db, const std::vector<std::string>& domains, const SignalsStore* ranks,
                    std::string& error, std::string_view taken) {
+    if (domains.empty()) {
+        return true;
+    }
     const std::string when = taken.empty() ? UtcNow() : std::string(taken);
     SqliteStmt drop = db.Prepare("DELETE FROM History WHERE URL = ?1 AND Taken = ?2");
     SqliteStmt insert = db.Prepare(
@@ -100,21 +103,26 @@ bool AppendHistory(SqliteDb& db, std::string_view domain, const SignalsStore* ra
         error = db.LastError();
         return false;
     }
-    SignalValues values;
-    if (ranks != nullptr) {
-        values = ranks->Lookup(domain);
-    }
-    drop.Bind(1, domain);
-    drop.Bind(2, when);
-    insert.Bind(1, domain);
-    insert.Bind(2, when);
-    BindRank(insert, 3, values.ccRank);
-    BindRank(insert, 4, values.pageRankPos);
-    BindRank(insert, 5, values.tranco);
-    BindRank(insert, 6, values.majesticRank);
-    if (!drop.Run() || !insert.Run()) {
-        error = db.LastError();
-        return false;
+    for (const std::string& domain : domains) {
+        SignalValues values;
+        if (ranks != nullptr) {
+            values = ranks->Lookup(domain);
+        }
+        drop.Bind(1, domain);
+        drop.Bind(2, when);
+        insert.Bind(1, domain);
+        insert.Bind(2, when);
+        BindRank(insert, 3, values.ccRank);
+        BindRank(insert, 4, values.pageRankPos);
+        BindRank(insert, 5, values.tranco);
+        BindRank(insert, 6, values.majesticRank);
+        const bool ok = drop.Run() && insert.Run();
+        drop.Reset();
+        insert.Reset();
+        if (!ok) {
+            error = db.LastError() + " (" + domain + ")";
+            return false;
+        }
     }
     return true;
 }

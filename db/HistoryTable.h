@@ -43,10 +43,10 @@ bool IsHistoryColumn(std::string_view column);
 // SQLite's reason.
 bool EnsureHistoryTable(SqliteDb& db, std::string& error);
 
-// Appends the row of `domain` as Main and DomainFacts hold it now, dated `taken` (empty: now),
-// replacing a row of the same domain and second. `ranks` (may be null) gives the signals' ranks.
-// A domain that is not in Main appends nothing. False with SQLite's reason.
-bool AppendHistory(SqliteDb& db, std::string_view domain, const SignalsStore* ranks,
+// Appends the row of each domain as Main and DomainFacts hold it now, dated `taken` (empty:
+// now), replacing a row of the same domain and second. `ranks` (may be null) gives the
+// signals' ranks. A domain that is not in Main appends nothing. False with SQLite's reason.
+bool AppendHistory(SqliteDb& db, const std::vector<std::string>& domains, const SignalsStore* ranks,
                    std::string& error, std::string_view taken = {});
 
 // One year of the archive's "1999:3,2000:41".

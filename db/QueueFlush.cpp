@@ -257,14 +257,12 @@ void QueueFlush::NoteMeasured(const QueueCommand& command) {
 }
 
 void QueueFlush::AppendHistoryRows() {
-    for (const std::string& domain : measured_) {
-        std::string error;
-        if (!AppendHistory(db_, domain, ranks_, error)) {
-            // A file without the table (read-only when it was opened) keeps no history; the
-            // measurements themselves are written all the same.
-            WriteLog("History row not written: " + error, LOG_NO_VALUE, domain);
-            break;
-        }
+    std::string error;
+    const std::vector<std::string> domains(measured_.begin(), measured_.end());
+    if (!AppendHistory(db_, domains, ranks_, error)) {
+        // A file without the table (read-only when it was opened) keeps no history; the
+        // measurements themselves are written all the same.
+        WriteLog("History rows not written: " + error, LOG_NO_VALUE, "");
     }
     measured_.clear();
 }
