@@ -146,6 +146,13 @@ inline constexpr auto kColumns = std::to_array<ColumnInfo>({
     column_detail::Fact("DropDate", ColumnKind::Date, ColumnAlign::Right, 80, "F.DropDate"),
     column_detail::Fact("LeftZone", ColumnKind::Date, ColumnAlign::Right, 80, "F.LeftZone"),
     column_detail::Fact("Source", ColumnKind::Text, ColumnAlign::Left, 100, "F.Source"),
+    // The web archive's captures.
+    column_detail::Fact("ArchiveFirst", ColumnKind::Date, ColumnAlign::Right, 80, "F.ArchiveFirst"),
+    column_detail::Fact("ArchiveLast", ColumnKind::Date, ColumnAlign::Right, 80, "F.ArchiveLast"),
+    column_detail::Fact("ArchiveCaptures", ColumnKind::Count, ColumnAlign::Right, 70,
+                        "F.ArchiveCaptures"),
+    column_detail::Fact("ArchiveLastOk", ColumnKind::Date, ColumnAlign::Right, 80,
+                        "F.ArchiveLastOk"),
     // The signals store: empty where the domain is in none of its lists.
     column_detail::Signal("CCRank", SignalField::CcRank),
     column_detail::Signal("CCHarmonic", SignalField::CcHarmonic, ColumnKind::Decimal),
