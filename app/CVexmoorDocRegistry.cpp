@@ -10,7 +10,8 @@
 namespace {
 
 RdapSources SourcesOf(const ServicesConfig& services) {
-    return RdapSources{g_strInstallPath + "/rdap", services.RdapBootstrap, services.RdapServers};
+    return RdapSources{g_strInstallPath + "/rdap", services.RdapBootstrap, services.RdapServers,
+                       services.AllowPrivateAddresses};
 }
 
 }  // namespace

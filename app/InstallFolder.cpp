@@ -1,5 +1,6 @@
 #include "app/InstallFolder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -88,9 +89,20 @@ bool PrepareInstallFolder(const std::string& folder, std::string& error) {
     }
     const std::string servicesPath = folder + "/services.ini";
     if (!fs::exists(servicesPath)) {
-        std::ofstream out(servicesPath, std::ios::binary);
-        out << FormatServicesIni(ServicesConfig());
-        if (!out) {
+        // The file holds the backorder service's credentials: readable by its owner only.
+        const std::string text = FormatServicesIni(ServicesConfig());
+        const int fd = ::open(servicesPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool written = fd >= 0;
+        std::size_t done = 0;
+        while (written && done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            written = n > 0;
+            done += written ? static_cast<std::size_t>(n) : 0;
+        }
+        if (fd >= 0 && ::close(fd) != 0) {
+            written = false;
+        }
+        if (!written) {
             error = "cannot write " + servicesPath;
             return false;
         }

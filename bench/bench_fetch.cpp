@@ -71,7 +71,9 @@ int FetchWithSessions(const char* kind, int pages) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            CInternetSession session({});
+            SessionOptions options;
+            options.allowPrivateAddresses = true;  // the yardstick's server is on 127.0.0.1
+            CInternetSession session(options);
             for (int page = next++; page < pages; page = next++) {
                 const PageResult result = session.ReadPage(g_site->Url(kind, page));
                 if (!result.opened || result.status != 200 || result.text.empty()) {

@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         CVexmoorDoc doc(nullptr);
+        ServicesConfig services;
+        services.AllowPrivateAddresses = true;  // the engine listens on 127.0.0.1
+        doc.SetServices(services);
         doc.OnNewDocument();
         CDomainDatabase& db = *doc.DomainDB();
         db.ExecuteSQL("UPDATE [Engines] SET QueryLinkTo='" + engine.Server().Origin() +

@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
         const bench::ScratchInstallFolder folder("popularity", kThreads);
         EngineSite site;
         CVexmoorDoc doc(nullptr);
+        ServicesConfig services;
+        services.AllowPrivateAddresses = true;  // the engine listens on 127.0.0.1
+        doc.SetServices(services);
         if (!folder.Error().empty()) {
             std::fprintf(stderr, "%s\n", folder.Error().c_str());
             rc = 1;

@@ -1,5 +1,7 @@
 #include "cli/CliFrontEnd.h"
 
+#include "app/BrowserUrl.h"
+
 CliFrontEnd::CliFrontEnd(std::ostream& out, std::ostream& progress)
     : m_out(out), m_progress(progress) {}
 
@@ -25,6 +27,9 @@ void CliFrontEnd::AppendEvaluationRow(const std::string&) {
 }
 
 void CliFrontEnd::OpenUrl(const std::string& url) {
+    if (!IsBrowserUrl(url)) {
+        return;  // only web pages are offered for opening
+    }
     std::lock_guard lock(m_csOut);
     m_out << url << '\n' << std::flush;
 }

@@ -29,11 +29,15 @@ BackorderOutcome RunBackorderCheck(WorkList& list, BackorderClient& client, bool
             }
             batch.push_back(ServiceName(domain));
         }
-        if (batch.empty()) {
+        if (batch.empty() || (calls.stop != nullptr && calls.stop->load() != 0)) {
             break;
         }
-        const int rc = batch.size() == 1 ? client.GetInfoForName(batch.front(), answers)
-                                         : client.GetInfoForNames(batch, answers);
+        const int rc = batch.size() == 1
+                           ? client.GetInfoForName(batch.front(), answers, calls.stop)
+                           : client.GetInfoForNames(batch, answers, calls.stop);
+        if (rc == kBackorderStopped) {
+            break;
+        }
         if (rc == kBackorderOk) {
             // The answers are taken in the order of the names: an answer that is not for the
             // name expected next is skipped, and so, once a name is missing, are all that

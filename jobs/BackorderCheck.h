@@ -3,6 +3,7 @@
 // of the start's work list asked about in batches of five, each answer marking or deleting
 // its row.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct BackorderOutcome {
 struct BackorderCheckCalls {
     std::function<void(std::string_view command)> push;  // queues a string-stack command
     std::function<void()> step;                          // one progress step per batch
+    const std::atomic<int>* stop = nullptr;  // set: no further call, and the one running ends
 };
 
 // Runs the check over `list` (taken to its end). `checkOnly`: mark SnapNamesReg 1 or 0;

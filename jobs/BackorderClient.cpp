@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "jobs/AddressRules.h"
 #include "jobs/CInternetSession.h"
 
 namespace {
@@ -25,6 +26,8 @@ struct Exchange {
     Clock::time_point lastActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
+    const std::atomic<int>* stop = nullptr;
+    bool stopped = false;
 };
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
@@ -49,6 +52,10 @@ int OnConnected(void* user, char*, char*, int, int) {
 // (libcurl's own low-speed limit averages over several seconds and would notice it late.)
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->stop != nullptr && exchange->stop->load() != 0) {
+        exchange->stopped = true;
+        return 1;
+    }
     const auto now = Exchange::Clock::now();
     if (down != exchange->lastDown || up != exchange->lastUp) {
         exchange->lastDown = down;
@@ -76,22 +83,47 @@ BackorderClient::BackorderClient(const ServicesConfig& services, int timeoutSeco
     InitInternet();
 }
 
-int BackorderClient::GetInfoForName(std::string_view name, std::vector<BackorderInfo>& out) const {
+int BackorderClient::GetInfoForName(std::string_view name, std::vector<BackorderInfo>& out,
+                                    const std::atomic<int>* stop) const {
     const std::string envelope = BuildBackorderEnvelope("getInfoForName", {std::string(name)},
                                                         false, m_strLogin, m_strPassword);
-    return Call("getInfoForName", envelope, out);
+    return Call("getInfoForName", envelope, out, stop);
 }
 
 int BackorderClient::GetInfoForNames(const std::vector<std::string>& names,
-                                     std::vector<BackorderInfo>& out) const {
+                                     std::vector<BackorderInfo>& out,
+                                     const std::atomic<int>* stop) const {
     const std::string envelope =
         BuildBackorderEnvelope("getInfoForNames", names, true, m_strLogin, m_strPassword);
-    return Call("getInfoForNames", envelope, out);
+    return Call("getInfoForNames", envelope, out, stop);
+}
+
+bool BackorderClient::CredentialsMayGo(std::string_view endpoint, bool hasCredentials) {
+    const std::string host = UrlHost(std::string(endpoint));
+    if (host.empty()) {
+        return !hasCredentials;
+    }
+    const std::size_t colon = endpoint.find(':');
+    std::string scheme(endpoint.substr(0, colon == std::string_view::npos ? 0 : colon));
+    for (char& c : scheme) {
+        c = static_cast<char>(c | 0x20);
+    }
+    if (!hasCredentials || scheme == "https") {
+        return true;
+    }
+    const bool loopback = host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    return loopback && IsAddressLiteral(host == "localhost" ? "127.0.0.1" : host);
 }
 
 int BackorderClient::Call(std::string_view operation, const std::string& envelope,
-                          std::vector<BackorderInfo>& out) const {
+                          std::vector<BackorderInfo>& out, const std::atomic<int>* stop) const {
     out.clear();
+    if (stop != nullptr && stop->load() != 0) {
+        return kBackorderStopped;
+    }
+    if (!CredentialsMayGo(m_strEndpoint, !m_strLogin.empty() || !m_strPassword.empty())) {
+        return kBackorderInsecure;
+    }
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
         return kBackorderNoConnection;
@@ -108,11 +140,13 @@ int BackorderClient::Call(std::string_view operation, const std::string& envelop
     }
     const long timeoutSeconds = std::max(1, m_nTimeout.load());
     Exchange exchange;
+    exchange.stop = stop;
     exchange.stallLimit = std::chrono::seconds(timeoutSeconds);
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_URL, m_strEndpoint.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent.data());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
@@ -137,6 +171,9 @@ int BackorderClient::Call(std::string_view operation, const std::string& envelop
     // No proxy option: libcurl takes https_proxy, http_proxy and no_proxy from the environment.
 
     const CURLcode code = curl_easy_perform(h);
+    if (exchange.stopped) {
+        return kBackorderStopped;
+    }
     if (exchange.tooLarge) {
         return kBackorderTooLarge;
     }

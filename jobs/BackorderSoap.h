@@ -25,6 +25,8 @@ enum BackorderResult : int {
     kBackorderTooLarge = 5,      // the answer exceeded the size bound
     kBackorderDoctype = 6,       // the answer carries a document type declaration
     kBackorderUnreadable = 7,    // not XML, or not the expected response
+    kBackorderStopped = 8,       // Stop ended the call before or while it ran
+    kBackorderInsecure = 9,      // credentials would go out over plain http to another machine
 };
 
 // "&", "<", ">", "\"" and "'" as entities, CR as a character reference; the control characters

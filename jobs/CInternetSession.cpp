@@ -4,18 +4,26 @@
 #include "jobs/RateLimiter.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+
+#include "jobs/AddressRules.h"
 
 namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
 constexpr long kMaxRedirects = 10;
 constexpr long kDefaultStallSeconds = 60;
+constexpr long kDefaultTotalSeconds = 300;
+// A streamed download (a zone file of gigabytes) may outlast the whole-transfer limit while it
+// keeps this average pace from its start; a trickle ends at the limit as a page does.
+constexpr curl_off_t kMinDownloadBytesPerSecond = 64 << 10;
 // Longest wait inside one transfer before the stop flag is looked at again.
 constexpr int kStopPollMs = 50;
 
@@ -67,6 +75,51 @@ int ParseStatus(std::string_view line) {
     return status;
 }
 
+const char* Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Whether a no_proxy list sends requests for `host` straight to it: "*", the host itself, or a
+// domain the host lies in ("example.com" and ".example.com" both cover "www.example.com").
+bool NoProxyCovers(std::string_view list, std::string_view host) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        std::string_view entry = TrimBlanks(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (entry == "*") {
+            return true;
+        }
+        if (!entry.empty() && entry.front() == '.') {
+            entry.remove_prefix(1);
+        }
+        if (entry.empty() || entry.size() > host.size() ||
+            !StartsWithNoCase(host.substr(host.size() - entry.size()), entry)) {
+            continue;
+        }
+        if (entry.size() == host.size() || host[host.size() - entry.size() - 1] == '.') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether libcurl sends a request for `url` to a proxy named by the environment (the variables
+// libcurl itself reads); the proxy then resolves the host, not this program.
+bool ProxyApplies(const std::string& url, const std::string& host) {
+    const bool https = StartsWithNoCase(url, "https:");
+    const char* proxy = https ? (Env("https_proxy") ? Env("https_proxy") : Env("HTTPS_PROXY"))
+                              : Env("http_proxy");
+    if (proxy == nullptr) {
+        proxy = Env("all_proxy") ? Env("all_proxy") : Env("ALL_PROXY");
+    }
+    if (proxy == nullptr) {
+        return false;
+    }
+    const char* noProxy = Env("no_proxy") ? Env("no_proxy") : Env("NO_PROXY");
+    return noProxy == nullptr || !NoProxyCovers(noProxy, host);
+}
+
 }  // namespace
 
 void InitInternet() {
@@ -77,10 +130,11 @@ void InitInternet() {
 struct CInternetSession::Impl {
     using Clock = std::chrono::steady_clock;
     enum class Body { kLines, kRaw, kSink };
-    enum class Abort { kNone, kStop, kStall };
+    enum class Abort { kNone, kStop, kStall, kDeadline, kRefused };
 
     SessionOptions options;
     std::chrono::milliseconds stallLimit;
+    std::chrono::milliseconds totalLimit;
     CURLM* multi = nullptr;  // owns the connection cache the session's pages share
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -96,13 +150,19 @@ struct CInternetSession::Impl {
     bool answerBegun = false;        // the status line of the answer being delivered has arrived
     bool connected = false;          // the request is about to go out on a connection
     Clock::time_point lastActivity;  // connection ready, or the last bytes moved
+    Clock::time_point started;       // the transfer began
+    Clock::time_point deadline;      // the whole transfer ends here (a download: see below)
+    std::string requestUrl;          // the address of the answer being delivered
+    bool proxied = false;            // a proxy resolves the host of requestUrl
+    std::string refusedHost;         // set: an address the session may not reach was asked for
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     Abort abortReason = Abort::kNone;
 
     explicit Impl(const SessionOptions& o)
         : options(o),
-          stallLimit(o.stallTimeoutMs > 0 ? o.stallTimeoutMs : kDefaultStallSeconds * 1000) {}
+          stallLimit(o.stallTimeoutMs > 0 ? o.stallTimeoutMs : kDefaultStallSeconds * 1000),
+          totalLimit(o.totalTimeoutMs > 0 ? o.totalTimeoutMs : kDefaultTotalSeconds * 1000) {}
     ~Impl() { Release(); }
 
     void Release() {
@@ -122,10 +182,22 @@ struct CInternetSession::Impl {
         if (options.stopFlag != nullptr && options.stopFlag->load(std::memory_order_relaxed) != 0) {
             return Abort::kStop;
         }
+        if (!refusedHost.empty()) {
+            return Abort::kRefused;
+        }
+        if (Clock::now() >= deadline && !(body == Body::kSink && KeepsDownloadPace())) {
+            return Abort::kDeadline;
+        }
         if (connected && Clock::now() - lastActivity >= stallLimit) {
             return Abort::kStall;
         }
         return Abort::kNone;
+    }
+
+    bool KeepsDownloadPace() const {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
+        return lastDown >= kMinDownloadBytesPerSecond * static_cast<curl_off_t>(seconds);
     }
 
     bool EnsureHandles() {
@@ -166,8 +238,37 @@ struct CInternetSession::Impl {
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::OnOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
         // No proxy option is set: libcurl takes http_proxy, https_proxy and no_proxy from the
         // environment, as a system-configured client should.
+        return true;
+    }
+
+    // Every new connection: an address the session may not reach is refused before a socket
+    // exists. Through a proxy the address is the proxy's, which the user chose.
+    static curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<Impl*>(user);
+        if (!self->options.allowPrivateAddresses && !self->proxied &&
+            IsInternalSocketAddress(&address->addr)) {
+            self->refusedHost = UrlHost(self->requestUrl);
+            if (self->refusedHost.empty()) {
+                self->refusedHost = "?";
+            }
+            return CURL_SOCKET_BAD;
+        }
+        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // Whether a request for `url` may go out: an address literal of the user's own machine or
+    // network never does (unless allowed); a name is judged when it is resolved.
+    bool MayRequest(const std::string& url) {
+        const std::string host = UrlHost(url);
+        proxied = ProxyApplies(url, host);
+        if (!options.allowPrivateAddresses && IsInternalAddress(host)) {
+            refusedHost = host;
+            return false;
+        }
         return true;
     }
 
@@ -185,7 +286,8 @@ struct CInternetSession::Impl {
         const std::size_t length = size * count;
         self->lastActivity = Clock::now();
         self->Header(std::string_view(data, length));
-        return length;
+        // A redirect to an address the session may not reach is not followed.
+        return self->refusedHost.empty() ? length : 0;
     }
 
     void Header(std::string_view line) {
@@ -207,6 +309,15 @@ struct CInternetSession::Impl {
             const int status = result->status;
             const bool followed = options.followRedirects && status >= 300 && status < 400 &&
                                   !result->location.empty();
+            if (followed) {
+                // The redirect is followed only to an address the session may reach; the
+                // refusal ends the transfer at the next look at it.
+                const std::string next = ResolveUrl(requestUrl, result->location);
+                if (!next.empty()) {
+                    requestUrl = next;
+                    MayRequest(requestUrl);
+                }
+            }
             if (status < 200 || followed) {
                 answerBegun = false;
                 // A followed redirect may connect elsewhere: the connect time-out governs again.
@@ -318,6 +429,8 @@ struct CInternetSession::Impl {
         lastUp = 0;
         abortReason = Abort::kNone;
         errorBuffer[0] = '\0';
+        started = Clock::now();
+        deadline = started + totalLimit;
 
         CURLcode code = CURLE_OK;
         curl_multi_add_handle(multi, easy);
@@ -352,6 +465,10 @@ struct CInternetSession::Impl {
         curl_multi_remove_handle(multi, easy);
         result = nullptr;
 
+        if (!refusedHost.empty() && abortReason != Abort::kStop) {
+            Refuse(page);
+            return;
+        }
         if (abortReason == Abort::kStop) {
             page.stopped = true;
             Settle(page, answerBegun);
@@ -370,6 +487,10 @@ struct CInternetSession::Impl {
             code = CURLE_OPERATION_TIMEDOUT;
             error = "Operation timed out: nothing received for " +
                     std::to_string(stallLimit.count()) + " ms";
+        } else if (abortReason == Abort::kDeadline) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            error = "Operation timed out: the transfer took longer than " +
+                    std::to_string(totalLimit.count()) + " ms";
         } else {
             error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
         }
@@ -383,6 +504,21 @@ struct CInternetSession::Impl {
             page.readFailed = true;
         } else {
             page.errorCode = MapCurlError(code);
+        }
+    }
+
+    // A request for an address the session may not reach: not opened, and nothing was sent
+    // there.
+    void Refuse(PageResult& page) {
+        Settle(page, false);
+        page.refused = true;
+        page.errorCode = kErrOther;
+        page.text.clear();
+        page.error = "Refused: " + refusedHost +
+                     " is a loopback, private or link-local address (AllowPrivateAddresses in "
+                     "services.ini)";
+        if (page.error.size() > kMaxErrorText) {
+            page.error.resize(kMaxErrorText);
         }
     }
 
@@ -446,19 +582,25 @@ struct CInternetSession::Impl {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
 
-        const std::string host = RateLimiter::HostKey(url);
-        switch (RateLimiter::Shared().Acquire(host, options.stopFlag)) {
-            case RateLimiter::Wait::kGo:
-                Perform(page);
-                NoteRetryAfter(page, host);
-                break;
-            case RateLimiter::Wait::kStopped:
-                page.stopped = true;
-                break;
-            case RateLimiter::Wait::kTooLong:
-                page.errorCode = kErrOther;
-                page.error = "the server asked for a pause (Retry-After) that has not ended";
-                break;
+        refusedHost.clear();
+        requestUrl = url;
+        if (!MayRequest(url)) {
+            Refuse(page);
+        } else {
+            const std::string host = RateLimiter::HostKey(url);
+            switch (RateLimiter::Shared().Acquire(host, options.stopFlag)) {
+                case RateLimiter::Wait::kGo:
+                    Perform(page);
+                    NoteRetryAfter(page, host);
+                    break;
+                case RateLimiter::Wait::kStopped:
+                    page.stopped = true;
+                    break;
+                case RateLimiter::Wait::kTooLong:
+                    page.errorCode = kErrOther;
+                    page.error = "the server asked for a pause (Retry-After) that has not ended";
+                    break;
+            }
         }
 
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);

@@ -21,7 +21,14 @@ struct SessionOptions {
     long connectTimeoutMs = 0;  // 0: libcurl's default
     long stallTimeoutMs = 0;    // send and receive: once connected, the transfer fails when
                                 // nothing has moved for this long; 0: a default of 60 s
+    long totalTimeoutMs = 0;    // the whole transfer, redirects included, ends after this long;
+                                // 0: a default of 300 s. A Download goes on past
+                                // it while it averages 64 KiB/s from its start.
     bool followRedirects = true;
+    // Loopback, private and link-local addresses (jobs/AddressRules.h) may be reached. Off, an
+    // address literal is refused always, and a name once it resolves to such an address, unless
+    // a proxy from the environment resolves it.
+    bool allowPrivateAddresses = false;
     std::string agent = "Kestrova";
     const std::atomic<int>* stopFlag = nullptr;  // a set flag aborts a transfer in flight
 };
@@ -34,6 +41,7 @@ struct PageResult {
     int errorCode = 0;        // when not opened: kErrNameNotResolved, kErrCannotConnect, ...
     bool readFailed = false;  // the answer broke off while it was read (text holds what came)
     bool stopped = false;     // the stop flag aborted the transfer
+    bool refused = false;     // the address (or a redirect's) is one the session may not reach
     std::string error;        // the error text of a failed open or read, at most 255 bytes
     long retryAfterSeconds = -1;  // a 429 or 503 answer's Retry-After (seconds or a date), or -1
     std::string etag;             // the answer's ETag and Last-Modified (conditional GETs)

@@ -71,6 +71,9 @@ SessionOptions CJobThread::MakeSessionOptions(int connectFactor, int sendReceive
     if (sendReceiveFactor > 0) {
         options.stallTimeoutMs = static_cast<long>(m_nTimeout) * sendReceiveFactor;
     }
+    // However slowly a site sends, one page costs at most ten time-outs.
+    options.totalTimeoutMs = static_cast<long>(m_nTimeout) * kTotalTimeoutFactor;
+    options.allowPrivateAddresses = m_pDoc->Services().AllowPrivateAddresses;
     options.stopFlag = &m_pBatch->stopped;
     return options;
 }

@@ -50,8 +50,10 @@ class CJobThread {
     void ReportFailure(std::string message);
 
     // Session options for this job: the connect time-out and the send/receive stall limit as
-    // nTimeout times the given factors (0: not set).
+    // nTimeout times the given factors (0: not set), the whole transfer as nTimeout times
+    // kTotalTimeoutFactor, and whether private addresses may be reached (services.ini).
     SessionOptions MakeSessionOptions(int connectFactor, int sendReceiveFactor) const;
+    static constexpr long kTotalTimeoutFactor = 10000;
 
     // Reads a page with `session`; a read that breaks off writes `logMessage` with the error
     // text as detail (the text read so far is kept). With `tally`, the outcome counts in the

@@ -22,7 +22,7 @@ void CRegSnapNames::DoJob() {
         if (const std::shared_ptr<BackorderClient> client = m_pDoc->Backorder()) {
             const BackorderCheckCalls calls{
                 [this](std::string_view command) { PushStrStack(command); },
-                [this] { StepProgress(1); }};
+                [this] { StepProgress(1); }, &m_pBatch->stopped};
             outcome = RunBackorderCheck(list, *client, checkOnly, engines > 0, calls);
         }
         anyAvailable = !outcome.available.empty();

@@ -115,6 +115,8 @@ RefreshResult RefreshRdapBootstrap(const RdapSources& sources, int timeoutSecond
     SessionOptions options;
     options.connectTimeoutMs = timeoutSeconds * 1000L;
     options.stallTimeoutMs = timeoutSeconds * 1000L;
+    options.totalTimeoutMs = timeoutSeconds * 10000L;
+    options.allowPrivateAddresses = sources.allowPrivateAddresses;
     options.stopFlag = stop;
     CInternetSession session(options);
     const PageResult page = GetPolitely(session, sources.bootstrap, headers, RetryPolicy(), stop);

@@ -13,6 +13,7 @@ struct RdapSources {
     std::string folder;     // the install folder's "rdap" folder
     std::string bootstrap;  // RdapBootstrap= of services.ini: a URL or a file path
     std::string servers;    // RdapServers= of services.ini
+    bool allowPrivateAddresses = false;  // AllowPrivateAddresses= of services.ini
 };
 
 // The bootstrap file's path: the file RdapBootstrap= names when it is no http(s) URL, else

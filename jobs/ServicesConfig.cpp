@@ -75,6 +75,9 @@ ServicesConfig ParseServicesIni(std::string_view text) {
                 config.*key.field = number;
             }
         }
+        if (name == "AllowPrivateAddresses") {
+            config.AllowPrivateAddresses = value == "1" || value == "true" || value == "yes";
+        }
     }
     return config;
 }
@@ -125,5 +128,8 @@ std::string FormatServicesIni(const ServicesConfig& config) {
     text += "; The web graph's list of releases and the folder of their files.\n";
     text += "WebGraphInfoUrl=" + config.WebGraphInfoUrl + "\n";
     text += "WebGraphDataUrl=" + config.WebGraphDataUrl + "\n";
+    text += "; 1: pages may lead to loopback, private and link-local addresses (an intranet).\n";
+    text += std::string("AllowPrivateAddresses=") + (config.AllowPrivateAddresses ? "1" : "0") +
+            "\n";
     return text;
 }

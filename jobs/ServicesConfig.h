@@ -36,6 +36,9 @@ struct ServicesConfig {
     // (`signals import` without a file takes the newest release's ranks from there).
     std::string WebGraphInfoUrl = "https://index.commoncrawl.org/graphinfo.json";
     std::string WebGraphDataUrl = "https://data.commoncrawl.org/projects/hyperlinkgraph/";
+    // Pages may send the program to loopback, private and link-local addresses (an intranet,
+    // or a test's servers on 127.0.0.1). Off by default: "AllowPrivateAddresses=1" turns it on.
+    bool AllowPrivateAddresses = false;
 };
 
 // The [Services] section of INI text; keys that are missing keep their defaults.

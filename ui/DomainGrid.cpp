@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/BrowserUrl.h"
 #include "app/CVexmoorDoc.h"
 #include "app/FrontEnd.h"
 #include "app/Settings.h"
@@ -352,6 +353,14 @@ std::string DomainGrid::FirstSelectedUrl() const {
 }
 
 void DomainGrid::OpenUrl(const std::string& url) {
+    if (!IsBrowserUrl(url)) {
+        MessageBox::Show(this,
+                         QStringLiteral("Only http and https addresses are opened in the "
+                                        "browser; this one is not:\n%1")
+                             .arg(QString::fromStdString(url)),
+                         QMessageBox::Ok);
+        return;
+    }
     if (m_opener) {
         m_opener(url);
     } else if (m_pDoc != nullptr && m_pDoc->GetFrontEnd() != nullptr) {

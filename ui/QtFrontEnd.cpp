@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/BrowserUrl.h"
 #include "ui/DomainTableModel.h"
 
 QtFrontEnd::QtFrontEnd(QObject* parent) : QObject(parent) {
@@ -134,6 +135,9 @@ void QtFrontEnd::Beep() {
 }
 
 void QtFrontEnd::OpenUrl(const std::string& url) {
+    if (!IsBrowserUrl(url)) {
+        return;  // only web pages go to the desktop's handlers
+    }
     QMetaObject::invokeMethod(
         this,
         [address = QString::fromStdString(url)] {

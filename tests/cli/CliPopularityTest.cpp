@@ -135,7 +135,7 @@ TEST_F(CliPopularity, UsageErrorsExitTwoAndTouchNothing) {
         EXPECT_NE(run.err.find("kestrova-cli: " + c.message + "\n"), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_FALSE(fs::exists(dir.path() + "/data"));
+    EXPECT_TRUE(LaidOutNothing());
 }
 
 TEST_F(CliPopularity, PopularityMeasuresOnThePagesDefaultEnginesThenDeletesBelowATotal) {

@@ -15,6 +15,7 @@
 #include "FakeServer.h"
 #include "FileText.h"
 #include "SqlRows.h"
+#include "TestServices.h"
 #include "db/ColumnCatalogue.h"
 
 namespace {
@@ -61,7 +62,8 @@ class CliRegistry : public CliFixture {
     void WriteServices(const std::string& bootstrap) {
         std::ofstream(InstallFolder() + "/services.ini")
             << "[Services]\nRdapBootstrap=" << bootstrap << "\nDnsServers=" << dns.Address()
-            << "\nRdapPerMinute=6000\n";
+            << "\nRdapPerMinute=6000\n"
+            << kAllowPrivateLine;
     }
     std::vector<std::string> Sql(const std::string& sql) { return SqlRows(Database(), sql); }
 

@@ -171,7 +171,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithTheDialogsMessagesAndTouchNothing) {
     }
     // Not even the first run's folder was laid out.
     EXPECT_FALSE(fs::exists(ConfigFile()));
-    EXPECT_FALSE(fs::exists(dir.path() + "/data"));
+    EXPECT_TRUE(LaidOutNothing());
 }
 
 TEST_F(Cli, NameListsTablesAndExclusiveOptionsAreCheckedAlikeByEveryCommand) {
@@ -200,7 +200,7 @@ TEST_F(Cli, NameListsTablesAndExclusiveOptionsAreCheckedAlikeByEveryCommand) {
         EXPECT_EQ(run.err.rfind("kestrova-cli: " + c.message + "\n", 0), 0u);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_FALSE(fs::exists(dir.path() + "/data"));
+    EXPECT_TRUE(LaidOutNothing());
 }
 
 TEST_F(Cli, FailuresExitOneWithOneLine) {

@@ -21,6 +21,7 @@
 #include "XmlElements.h"
 #include "app/Settings.h"
 #include "jobs/BackorderClient.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ class DirectToLoopback {
 };
 
 ServicesConfig Services(const std::string& url) {
-    ServicesConfig services;
+    ServicesConfig services = TestServices();
     services.BackorderUrl = url;
     services.BackorderLogin = "partnerloginfromini";
     services.BackorderPassword = "Pa55<&>w";
@@ -618,4 +619,55 @@ TEST_F(BackorderJobs, DeleteModeDeletesTheTakenAndMeasuresOnlyTheAvailable) {
     CheckAndMeasure({"MSN"});
     EXPECT_EQ(FlushAndList(), (std::vector<std::string>{"www.free.com", "www.zz-silent.com"}));
     EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST(BackorderClientSecurity, CredentialsGoOverPlainHttpOnlyToThisMachine) {
+    struct Case {
+        const char* endpoint;
+        bool credentials;
+        bool mayGo;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/soap", true, true},
+        {"http://localhost/soap", true, true},
+        {"http://[::1]:80/soap", true, true},
+        {"https://backorder.example/soap", true, true},
+        {"HTTPS://backorder.example/soap", true, true},
+        {"http://backorder.example/soap", true, false},
+        {"http://127.0.0.1.example/soap", true, false},
+        {"http://10.0.0.1/soap", true, false},
+        {"http://backorder.example/soap", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        EXPECT_EQ(BackorderClient::CredentialsMayGo(c.endpoint, c.credentials), c.mayGo);
+    }
+    // A refused call makes no connection at all: the address here would hang for seconds.
+    const BackorderClient client(Services("http://10.255.255.1/soap"), 30);
+    std::vector<BackorderInfo> out;
+    EXPECT_EQ(client.GetInfoForName("a.com", out), kBackorderInsecure);
+}
+
+TEST_F(BackorderJobs, StopEndsTheCallInFlightAndNoFurtherCallIsMade) {
+    // Twelve names: three calls if nothing stops them; the first one hangs for 20 s.
+    std::vector<std::string> names;
+    for (char c = 'a'; c < 'a' + 12; ++c) {
+        names.push_back("www." + std::string(1, c) + ".com");
+    }
+    Domains(names);
+    service.SetAnswer([this](const SoapCall& call, std::size_t number) {
+        SoapReply reply = service.Default(call);
+        reply.delay = number == 1 ? std::chrono::seconds(20) : std::chrono::milliseconds(0);
+        return reply;
+    });
+    auto record = std::make_unique<StPopularityJob>();
+    doc->StartBackorderCheck(std::move(record));
+    while (service.Calls().empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto stopped = std::chrono::steady_clock::now();
+    doc->Stop();
+    ASSERT_TRUE(WaitIdle(std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+    EXPECT_EQ(service.Calls().size(), 1u);
 }

@@ -71,6 +71,10 @@ TEST_F(InstallFolder, FirstRunLaysOutTheDefaultFolderAndRecordsIt) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(fs::is_regular_file(DefaultFolder() + "/" + name));
     }
+    // services.ini holds credentials: its owner alone reads it.
+    EXPECT_EQ(fs::status(DefaultFolder() + "/services.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(LoadServicesConfig(DefaultFolder() + "/services.ini").AllowPrivateAddresses);
     // Both databases are real SQLite files.
     EXPECT_EQ(ReadFile(DefaultFolder() + "/Vexmoor.md").substr(0, 16),
               std::string("SQLite format 3\0", 16));
@@ -182,6 +186,7 @@ TEST(ServicesConfig, WrittenFileReadsBackTheSameValues) {
     config.ShopBase = "http://127.0.0.1:4/";
     config.WhoisBase = "http://127.0.0.1:5/";
     config.RegistrarHome = "http://127.0.0.1:6/";
+    config.AllowPrivateAddresses = !ServicesConfig().AllowPrivateAddresses;
 
     TempDir dir;
     WriteFile(dir.file("services.ini"), FormatServicesIni(config));
@@ -194,6 +199,7 @@ TEST(ServicesConfig, WrittenFileReadsBackTheSameValues) {
     EXPECT_EQ(read.ShopBase, config.ShopBase);
     EXPECT_EQ(read.WhoisBase, config.WhoisBase);
     EXPECT_EQ(read.RegistrarHome, config.RegistrarHome);
+    EXPECT_EQ(read.AllowPrivateAddresses, config.AllowPrivateAddresses);
 
     EXPECT_EQ(LoadServicesConfig(dir.file("missing.ini")).ListingHost,
               ServicesConfig().ListingHost);

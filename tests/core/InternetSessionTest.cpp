@@ -53,6 +53,13 @@ class EnvGuard {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The test servers listen on 127.0.0.1, which a session reaches only when allowed to.
+SessionOptions Loopback() {
+    SessionOptions options;
+    options.allowPrivateAddresses = true;
+    return options;
+}
+
 void ExpectCleanOpen(const PageResult& page, int status) {
     EXPECT_TRUE(page.opened);
     EXPECT_EQ(page.status, status);
@@ -88,7 +95,7 @@ TEST(InternetSessionRead, PageBecomesItsLinesJoined) {
         res.set_content(cases[std::stoi(req.matches[1])].body, "text/html");
     });
     server.Start();
-    CInternetSession session({});
+    CInternetSession session(Loopback());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         const PageResult page = session.ReadPage(server.Url("/page/" + std::to_string(i)));
@@ -141,7 +148,7 @@ TEST(InternetSessionRead, StatusAndRedirects) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.follow ? " followed" : " not followed"));
-        SessionOptions options;
+        SessionOptions options = Loopback();
         options.followRedirects = c.follow;
         CInternetSession session(options);
         const PageResult page = session.ReadPage(server.Url(c.path));
@@ -151,7 +158,7 @@ TEST(InternetSessionRead, StatusAndRedirects) {
     }
 
     // Failures while redirects are followed are failures to open the page.
-    CInternetSession session({});
+    CInternetSession session(Loopback());
     const PageResult loop = session.ReadPage(server.Url("/loop"));
     EXPECT_FALSE(loop.opened);
     EXPECT_EQ(loop.errorCode, kErrOther);
@@ -192,7 +199,7 @@ TEST(InternetSessionFailure, NotOpenedWithTheErrorNumber) {
         {"not a web address", "ftp://127.0.0.1/file", kErrOther},
         {"malformed address", "http://[::1", kErrOther},
     };
-    SessionOptions options;
+    SessionOptions options = Loopback();
     options.stallTimeoutMs = 1000;
     options.connectTimeoutMs = 10000;
     for (const Case& c : cases) {
@@ -239,7 +246,7 @@ TEST(InternetSessionFailure, AnswerBrokenOffKeepsWhatWasRead) {
     RawReplyServer resetMidPage("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + head,
                                 RawReplyServer::Ending::kReset);
 
-    SessionOptions options;
+    SessionOptions options = Loopback();
     options.stallTimeoutMs = 1000;
     for (const std::string& url :
          {server.Url("/dropped"), server.Url("/stalled"), resetMidPage.Url()}) {
@@ -287,7 +294,7 @@ TEST(InternetSessionStop, FlagAbortsTheTransferInFlight) {
     for (const Case& c : {Case{"/slow-body", true, "start"}, Case{"/slow-head", false, ""}}) {
         SCOPED_TRACE(c.path);
         std::atomic<int> stop{0};
-        SessionOptions options;
+        SessionOptions options = Loopback();
         options.stopFlag = &stop;
         CInternetSession session(options);
         std::thread stopper([&] {
@@ -321,7 +328,7 @@ TEST(InternetSessionConnection, ProxyFromTheEnvironment) {
     env.Set("no_proxy", nullptr);
     env.Set("NO_PROXY", nullptr);
 
-    CInternetSession session({});
+    CInternetSession session(Loopback());
     const PageResult page = session.ReadPage("http://www.any-name.test/x");
     ExpectCleanOpen(page, 200);
     EXPECT_EQ(page.text, "via proxy");
@@ -335,7 +342,7 @@ TEST(InternetSessionConnection, PagesOfASessionShareOneConnection) {
         res.set_content("page " + std::string(req.matches[1]) + "\n", "text/html");
     });
     server.Start();
-    CInternetSession session({});
+    CInternetSession session(Loopback());
     for (const char* path : {"/1", "/2", "/3"}) {
         EXPECT_EQ(session.ReadPage(server.Url(path)).text, std::string("page ") + path[1]);
     }
@@ -380,7 +387,7 @@ TEST(InternetSessionRaw, PostAndGetRawSendTheGivenHeaders) {
     server.Get("/search.shtml", record);
     server.Start();
 
-    SessionOptions options;
+    SessionOptions options = Loopback();
     options.agent = agent;
     CInternetSession session(options);
     const std::string body = "cid=12345678901&dz=-1&Submit=Show+Domains";
@@ -419,3 +426,113 @@ TEST(InternetSessionRaw, PostAndGetRawSendTheGivenHeaders) {
 }
 
 }  // namespace
+
+TEST(InternetSessionDeadline, ASiteTricklingBytesCannotHoldAPageBeyondTheWholeLimit) {
+    // A byte every 200 ms: never a stall of 1 s, and the page would last 40 s.
+    FakeServer server;
+    server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html",
+                                         [&](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= 200 || !server.Pause(200ms)) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             sink.write("x", 1);
+                                             return true;
+                                         });
+    });
+    server.Start();
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "lines");
+        SessionOptions options = Loopback();
+        options.stallTimeoutMs = 1000;
+        options.totalTimeoutMs = 1500;
+        CInternetSession session(options);
+        const auto start = std::chrono::steady_clock::now();
+        const PageResult page =
+            raw ? session.GetRaw(server.Url("/trickle"), {}) : session.ReadPage(server.Url("/trickle"));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(page.opened);
+        EXPECT_TRUE(page.readFailed);
+        EXPECT_NE(page.error.find("longer than 1500 ms"), std::string::npos) << page.error;
+        EXPECT_LT(page.text.size(), 100u);
+        EXPECT_LT(took, 20s);  // far below the 40 s the site would take
+    }
+}
+
+TEST(InternetSessionAddresses, LoopbackAndPrivateTargetsAreRefusedUnlessAllowed) {
+    FakeServer server;
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("inside\n", "text/html");
+    });
+    server.Start();
+    const std::string port = std::to_string(server.port());
+    EnvGuard env;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        env.Set(name, nullptr);
+    }
+
+    struct Case {
+        std::string url;
+        bool reachesServer;  // when allowed
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + port + "/", true},
+        {"http://2130706433:" + port + "/", true},  // 127.0.0.1 written as one number
+        {"http://0x7f.1:" + port + "/", true},
+        {"http://localhost:" + port + "/", true},  // a name that resolves to loopback
+        {"http://[::1]:" + port + "/", false},     // the server listens on IPv4 only
+        {"http://10.255.255.1:" + port + "/", false},
+        {"http://169.254.169.254/latest/meta-data/", false},
+        {"http://[fe80::1]/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const int before = server.requestCount();
+        SessionOptions options = Loopback();
+        options.allowPrivateAddresses = false;
+        options.connectTimeoutMs = 500;
+        CInternetSession refusing(options);
+        const PageResult page = refusing.ReadPage(c.url);
+        EXPECT_FALSE(page.opened);
+        EXPECT_TRUE(page.refused);
+        EXPECT_EQ(page.errorCode, kErrOther);
+        EXPECT_NE(page.error.find("Refused"), std::string::npos) << page.error;
+        EXPECT_EQ(server.requestCount(), before);
+        if (c.reachesServer) {
+            CInternetSession allowed(Loopback());
+            const PageResult inside = allowed.ReadPage(c.url);
+            ExpectCleanOpen(inside, 200);
+            EXPECT_EQ(inside.text, "inside");
+        }
+    }
+}
+
+TEST(InternetSessionAddresses, ARedirectToAPrivateAddressIsNotFollowedEvenThroughAProxy) {
+    // The proxy (the fake server) resolves the public-looking names; the redirect it passes on
+    // points at the machine itself, which the session itself refuses.
+    FakeServer inside;
+    inside.Get("/secret", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret\n", "text/html");
+    });
+    inside.Start();
+    FakeServer proxy;
+    proxy.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(inside.Url("/secret"), 302);
+    });
+    proxy.Start();
+    EnvGuard env;
+    env.Set("http_proxy", proxy.Url("").c_str());
+    env.Set("no_proxy", nullptr);
+    env.Set("NO_PROXY", nullptr);
+
+    SessionOptions options = Loopback();
+    options.allowPrivateAddresses = false;
+    CInternetSession session(options);
+    const PageResult page = session.ReadPage("http://www.public-site.test/");
+    EXPECT_FALSE(page.opened);
+    EXPECT_TRUE(page.refused);
+    EXPECT_EQ(page.text, "");
+    EXPECT_EQ(inside.requestCount(), 0);
+    EXPECT_EQ(proxy.requestCount(), 1);
+}

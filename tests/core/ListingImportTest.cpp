@@ -8,6 +8,7 @@
 #include "JobsFixture.h"
 #include "jobs/CDelSiteImport.h"
 #include "jobs/ListingParser.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ class ListingImport : public JobsFixture {
                                 "text/html");
             });
         site.Start();
-        ServicesConfig services;
+        ServicesConfig services = TestServices();
         services.ListingHost = "127.0.0.1:" + std::to_string(site.port());
         doc->SetServices(services);
     }
@@ -133,7 +134,7 @@ TEST_F(ListingImport, ThreeStepExchangeImportsEveryPageWithNotes) {
 }
 
 TEST_F(ListingImport, ASiteThatAnswersSomethingElseImportsNothingAndEnds) {
-    ServicesConfig services;
+    ServicesConfig services = TestServices();
     services.ListingHost = web.Url("").substr(7);  // the generic fake web: 404 pages only
     doc->SetServices(services);
     doc->StartSiteImport(std::make_unique<StListingRequest>());

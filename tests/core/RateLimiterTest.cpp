@@ -17,6 +17,13 @@
 
 namespace {
 
+// The test servers listen on 127.0.0.1, which a session reaches only when allowed to.
+SessionOptions LoopbackOptions() {
+    SessionOptions options;
+    options.allowPrivateAddresses = true;
+    return options;
+}
+
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -139,8 +146,8 @@ TEST_F(RateLimiterTest, WindowsHoldEveryThreadAndStopEndsTheWait) {
 
 TEST_F(RateLimiterTest, RetryAfterIsHonouredByEveryThread) {
     ScriptedServer server({{429, "2"}});
-    CInternetSession session{SessionOptions()};
-    CInternetSession other{SessionOptions()};
+    CInternetSession session{LoopbackOptions()};
+    CInternetSession other{LoopbackOptions()};
     RetryPolicy policy;
     policy.backoffBase = milliseconds(10);
     int tries = 0;
@@ -178,7 +185,7 @@ TEST_F(RateLimiterTest, RetryAfterAsADate) {
     gmtime_r(&later, &tm);
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
     ScriptedServer server({{503, date}});
-    CInternetSession session{SessionOptions()};
+    CInternetSession session{LoopbackOptions()};
     const PageResult page = GetPolitely(session, server.Url(), {}, RetryPolicy(), nullptr);
     EXPECT_EQ(page.status, 200);
     const auto arrivals = server.Arrivals();
@@ -199,7 +206,7 @@ TEST_F(RateLimiterTest, BackoffRetriesAreBounded) {
     };
     for (const Case& c : cases) {
         ScriptedServer server(c.replies);
-        CInternetSession session{SessionOptions()};
+        CInternetSession session{LoopbackOptions()};
         RetryPolicy policy;
         policy.backoffBase = milliseconds(20);
         int tries = 0;
@@ -213,7 +220,7 @@ TEST_F(RateLimiterTest, BackoffRetriesAreBounded) {
 
 TEST_F(RateLimiterTest, StopEndsABackoff) {
     ScriptedServer server({{500, ""}, {500, ""}});
-    CInternetSession session{SessionOptions()};
+    CInternetSession session{LoopbackOptions()};
     RetryPolicy policy;
     policy.backoffBase = std::chrono::seconds(20);
     std::atomic<int> stop{0};

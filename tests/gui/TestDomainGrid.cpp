@@ -147,6 +147,7 @@ class TestDomainGrid : public QObject {
     void pagesOpenAndNamesGoToTheClipboard();
     void viewSearchResultsGoesByTheColumn_data();
     void viewSearchResultsGoesByTheColumn();
+    void onlyWebPagesGoToTheBrowser();
     void rightClickSearchesTheColumnUnderTheMouse();
     void headerDragMovesTheColumnInBothGrids();
     void columnsFitTheirTextsAndKeepTheUsersWidths();
@@ -187,7 +188,7 @@ void TestDomainGrid::init() {
 
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
-    ServicesConfig services;
+    ServicesConfig services = TestServices();
     services.ShopBase = kShop;
     services.WhoisBase = kWhois;
     services.RegistrarHome = kRegistrar;
@@ -773,6 +774,23 @@ void TestDomainGrid::viewSearchResultsGoesByTheColumn() {
     QCOMPARE(urls, opened);
 }
 
+void TestDomainGrid::onlyWebPagesGoToTheBrowser() {
+    // An engine row of a received database may name any scheme; the desktop would open it.
+    for (const std::string base : {"file:///etc/", "smb://host/share/", "javascript:alert(1)//"}) {
+        m_opened.clear();
+        SetLinkQueries(base);
+        SelectRows(m_eval, {"www.third.org"});
+        const int boxes = MessageBox::ShownCount();
+        Trigger(m_eval, "actionViewSearchResults", 2);
+        QVERIFY2(m_opened.empty(), base.c_str());
+        QCOMPARE(MessageBox::ShownCount(), boxes + 1);
+        QVERIFY(MessageBox::LastText().contains(QStringLiteral("Only http and https")));
+    }
+    SetLinkQueries("HTTPS://links.test/");
+    Trigger(m_eval, "actionViewSearchResults", 2);
+    QCOMPARE(m_opened, Strings({"HTTPS://links.test/Google?q=www.third.org"}));
+}
+
 void TestDomainGrid::rightClickSearchesTheColumnUnderTheMouse() {
     SetLinkQueries("http://links.test/");
     const QModelIndex cell = m_eval->Model()->index(RowOf(m_eval, "www.third.org"), 2);
@@ -951,3 +969,4 @@ void TestDomainGrid::editShowsTheRegistryLifecycleOfACheckedDomain() {
 
 QTEST_MAIN(TestDomainGrid)
 #include "TestDomainGrid.moc"
+#include "TestServices.h"

@@ -202,7 +202,7 @@ void TestEndToEnd::init() {
 
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->Ok());
-    ServicesConfig services;
+    ServicesConfig services = TestServices();
     services.RegistrarBase = "http://registrar.test/";
     m_fixture->Doc().SetServices(services);
     MessageBox::SetTestAnswer(QMessageBox::Ok);
@@ -337,3 +337,4 @@ void TestEndToEnd::keywordToMonitoringThroughTheWizard() {
 
 QTEST_MAIN(TestEndToEnd)
 #include "TestEndToEnd.moc"
+#include "TestServices.h"

@@ -85,6 +85,7 @@ void TestMainWindow::init() {
 
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
+    m_doc->SetServices(TestServices());
     m_window = std::make_unique<MainWindow>(*m_doc, *m_frontEnd);
 }
 
@@ -283,3 +284,4 @@ void TestMainWindow::newDatabaseStartsFromTheTemplate() {
 
 QTEST_MAIN(TestMainWindow)
 #include "TestMainWindow.moc"
+#include "TestServices.h"

@@ -7,6 +7,7 @@
 #include "SeededInstall.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
+#include "TestServices.h"
 
 QWidget* WizardMainWindow::CreateWizard() {
     ++m_nCreated;
@@ -28,6 +29,7 @@ WindowFixture::WindowFixture() {
                        m_dir.filePath(QStringLiteral("config")));
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
+    m_doc->SetServices(TestServices());
     m_window = std::make_unique<WizardMainWindow>(*m_doc, *m_frontEnd);
     m_bOk = seeded;
 }

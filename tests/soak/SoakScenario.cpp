@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "db/FilterRules.h"
 #include "jobs/CInternetSession.h"
+#include "TestServices.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StPopularityJob.h"
 
@@ -205,7 +206,7 @@ bool SoakScenario::Setup() {
         Fail("the document cannot open its database");
         return false;
     }
-    ServicesConfig services = doc_->Services();
+    ServicesConfig services = TestServices();
     services.RegistrarBase = "http://" + std::string(SoakPages::kRegistrarHost) + "/";
     doc_->SetServices(services);
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "RequestTarget.h"
+#include "TestServices.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "jobs/CInternetSession.h"
@@ -57,6 +58,7 @@ void JobsFixture::SetUp() {
     setenv("http_proxy", web.Url("").c_str(), 1);
 
     doc = std::make_unique<CVexmoorDoc>(&frontEnd);
+    doc->SetServices(TestServices());
     ASSERT_TRUE(doc->OnNewDocument());
     ASSERT_TRUE(doc->DomainDB()->IsOpen());
 }
