@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "db/StagingFile.h"
 #include "db/TemplateDatabase.h"
 #include "jobs/ServicesConfig.h"
 
@@ -80,10 +81,12 @@ bool PrepareInstallFolder(const std::string& folder, std::string& error) {
         }
     }
     const std::string databasePath = folder + "/DB/Vexmoor.mdb";
-    if (!fs::exists(databasePath)) {
-        fs::copy_file(templatePath, databasePath, ec);
-        if (ec) {
-            error = "cannot create " + databasePath + ": " + ec.message();
+    if (!fs::exists(fs::symlink_status(databasePath, ec))) {
+        // Copied beside its place under an unguessable name, then renamed: a link planted at
+        // the database's name is replaced, never written through.
+        StagingFile copy(databasePath);
+        if (!copy.ok() || !copy.CopyFrom(templatePath) || !copy.Commit()) {
+            error = "cannot create " + databasePath + ": " + copy.Error();
             return false;
         }
     }

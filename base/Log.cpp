@@ -46,6 +46,23 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Keeps the newest kLogMaxSize bytes of the log, from the first line start among them.
+void TrimToNewest(int fd, off_t size) {
+    std::string tail(static_cast<std::size_t>(kLogMaxSize), '\0');
+    const ssize_t n = ::pread(fd, tail.data(), tail.size(), size - kLogMaxSize);
+    if (n != static_cast<ssize_t>(tail.size())) {
+        return;
+    }
+    const std::size_t start = tail.find("\r\n");
+    if (start == std::string::npos) {
+        return;
+    }
+    tail.erase(0, start + 2);
+    if (::pwrite(fd, tail.data(), tail.size(), 0) == static_cast<ssize_t>(tail.size())) {
+        (void)::ftruncate(fd, static_cast<off_t>(tail.size()));
+    }
+}
+
 }  // namespace
 
 std::string FormatLogLine(std::string_view message, double number, std::string_view detail) {
@@ -70,7 +87,7 @@ void WriteLog(std::string_view message, double number, std::string_view detail) 
     // One writer at a time inside the process; flock keeps a second process (the command-line
     // program beside the window) from interleaving its lines.
     std::lock_guard lock(g_logMutex);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         return;
     }
@@ -85,6 +102,9 @@ void WriteLog(std::string_view message, double number, std::string_view detail) 
     }
     ::lseek(fd, 0, SEEK_END);
     WriteAll(fd, line);
+    if (::fstat(fd, &st) == 0 && st.st_size > kLogRunLimit) {
+        TrimToNewest(fd, st.st_size);
+    }
     ::close(fd);
 }
 

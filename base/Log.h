@@ -13,6 +13,9 @@ inline constexpr std::string_view kLogSeparator = "-----------------------------
 
 // Size above which the log is started afresh when a separator line is written.
 inline constexpr long kLogMaxSize = 100000;
+// Size past which the log is trimmed at once, whatever line is written: a long run keeps its
+// newest kLogMaxSize bytes (from a line start) instead of growing without bound.
+inline constexpr long kLogRunLimit = 10 * kLogMaxSize;
 
 // The bytes of one log line, CR LF included.
 std::string FormatLogLine(std::string_view message, double number, std::string_view detail);

@@ -95,7 +95,8 @@ int CliSession::OpenDatabase() {
     const bool opened = doc->OpenKeepingTemp(path);
     const EngineTable engines = opened ? doc->DomainDB()->GetEngineTable() : nullptr;
     if (!engines || engines->empty()) {
-        return Fail("cannot open database " + path);
+        const std::string reason = doc->DomainDB() != nullptr ? doc->DomainDB()->OpenError() : "";
+        return Fail("cannot open database " + path + (reason.empty() ? "" : ": " + reason));
     }
     // Before any job thread can start a session.
     InitInternet();

@@ -55,6 +55,8 @@ class CDomainDatabase {
     void CloseDatabase();
     bool IsOpen() const;
     const std::string& DatabasePath() const { return m_strPath; }
+    // Why the last open of a database file failed ("" when it did not).
+    const std::string& OpenError() const { return m_pDB.OpenError(); }
     int ExecuteSQL(std::string_view statement);  // 0, 264 or 4096
 
     // ---- the document's file steps (each empties Temp of the database it leaves)

@@ -15,9 +15,13 @@ class SqliteDb {
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    // Opens an existing database file for reading and writing (never creates one) and checks
-    // that it really is a database. False, with nothing open, otherwise.
+    // Opens an existing database file for reading and writing (never creates one). The file is
+    // first opened read-only and checked (db/SchemaCheck.h); only a file that passes is opened
+    // for writing and switched to WAL. False, with nothing open and the file untouched,
+    // otherwise; OpenError() says why.
     bool Open(const std::string& path);
+    // Why the last Open failed, one sentence ("" after a successful one).
+    const std::string& OpenError() const { return openError_; }
     // Creates a new database file (fails when it cannot be created).
     bool Create(const std::string& path);
     void Close();
@@ -38,4 +42,5 @@ class SqliteDb {
 
   private:
     sqlite3* db_ = nullptr;
+    std::string openError_;
 };

@@ -15,15 +15,15 @@ bool InternalV4(std::uint32_t a) {  // host byte order
         const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
         return (a & mask) == net;
     };
-    return in(0x00000000, 8)        // "this" network, 0.0.0.0
-           || in(0x0A000000, 8)     // 10/8
-           || in(0x64400000, 10)    // 100.64/10, carrier-grade NAT
-           || in(0x7F000000, 8)     // loopback
-           || in(0xA9FE0000, 16)    // link-local
-           || in(0xAC100000, 12)    // 172.16/12
-           || in(0xC0A80000, 16)    // 192.168/16
-           || in(0xC6120000, 15)    // 198.18/15, benchmarking
-           || in(0xE0000000, 3);    // multicast, reserved and broadcast
+    return in(0x00000000, 8)      // "this" network, 0.0.0.0
+           || in(0x0A000000, 8)   // 10/8
+           || in(0x64400000, 10)  // 100.64/10, carrier-grade NAT
+           || in(0x7F000000, 8)   // loopback
+           || in(0xA9FE0000, 16)  // link-local
+           || in(0xAC100000, 12)  // 172.16/12
+           || in(0xC0A80000, 16)  // 192.168/16
+           || in(0xC6120000, 15)  // 198.18/15, benchmarking
+           || in(0xE0000000, 3);  // multicast, reserved and broadcast
 }
 
 bool InternalV6(const unsigned char* b) {
@@ -39,7 +39,7 @@ bool InternalV6(const unsigned char* b) {
                           static_cast<std::uint32_t>(b[13]) << 16 |
                           static_cast<std::uint32_t>(b[14]) << 8 | b[15]);
     }
-    return (b[0] & 0xFE) == 0xFC                    // unique local fc00::/7
+    return (b[0] & 0xFE) == 0xFC                       // unique local fc00::/7
            || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80)  // link-local fe80::/10
            || (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0)  // site-local fec0::/10
            || b[0] == 0xFF;                            // multicast

@@ -32,9 +32,8 @@ BackorderOutcome RunBackorderCheck(WorkList& list, BackorderClient& client, bool
         if (batch.empty() || (calls.stop != nullptr && calls.stop->load() != 0)) {
             break;
         }
-        const int rc = batch.size() == 1
-                           ? client.GetInfoForName(batch.front(), answers, calls.stop)
-                           : client.GetInfoForNames(batch, answers, calls.stop);
+        const int rc = batch.size() == 1 ? client.GetInfoForName(batch.front(), answers, calls.stop)
+                                         : client.GetInfoForNames(batch, answers, calls.stop);
         if (rc == kBackorderStopped) {
             break;
         }

@@ -108,8 +108,8 @@ bool NoProxyCovers(std::string_view list, std::string_view host) {
 // libcurl itself reads); the proxy then resolves the host, not this program.
 bool ProxyApplies(const std::string& url, const std::string& host) {
     const bool https = StartsWithNoCase(url, "https:");
-    const char* proxy = https ? (Env("https_proxy") ? Env("https_proxy") : Env("HTTPS_PROXY"))
-                              : Env("http_proxy");
+    const char* proxy =
+        https ? (Env("https_proxy") ? Env("https_proxy") : Env("HTTPS_PROXY")) : Env("http_proxy");
     if (proxy == nullptr) {
         proxy = Env("all_proxy") ? Env("all_proxy") : Env("ALL_PROXY");
     }
@@ -584,7 +584,14 @@ struct CInternetSession::Impl {
 
         refusedHost.clear();
         requestUrl = url;
-        if (!MayRequest(url)) {
+        if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
+            // An engine row of a received database may name any scheme: only web pages are
+            // fetched.
+            Settle(page, false);
+            page.refused = true;
+            page.errorCode = kErrOther;
+            page.error = "Refused: only http and https addresses are fetched";
+        } else if (!MayRequest(url)) {
             Refuse(page);
         } else {
             const std::string host = RateLimiter::HostKey(url);

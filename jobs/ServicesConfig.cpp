@@ -129,7 +129,7 @@ std::string FormatServicesIni(const ServicesConfig& config) {
     text += "WebGraphInfoUrl=" + config.WebGraphInfoUrl + "\n";
     text += "WebGraphDataUrl=" + config.WebGraphDataUrl + "\n";
     text += "; 1: pages may lead to loopback, private and link-local addresses (an intranet).\n";
-    text += std::string("AllowPrivateAddresses=") + (config.AllowPrivateAddresses ? "1" : "0") +
-            "\n";
+    text +=
+        std::string("AllowPrivateAddresses=") + (config.AllowPrivateAddresses ? "1" : "0") + "\n";
     return text;
 }

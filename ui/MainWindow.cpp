@@ -586,7 +586,12 @@ bool MainWindow::OpenDatabase(const QString& path) {
     if (!opened) {
         m_recent.Remove(path);
         UpdateRecentMenu();
-        MessageBox::Show(this, tr("%1 could not be opened as a database.").arg(path),
+        const std::string reason =
+            m_doc.DomainDB() != nullptr ? m_doc.DomainDB()->OpenError() : std::string();
+        MessageBox::Show(this,
+                         reason.empty() ? tr("%1 could not be opened as a database.").arg(path)
+                                        : tr("%1 could not be opened as a database: %2.")
+                                              .arg(path, QString::fromStdString(reason)),
                          QMessageBox::Ok);
         return false;
     }

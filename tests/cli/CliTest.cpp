@@ -211,7 +211,9 @@ TEST_F(Cli, FailuresExitOneWithOneLine) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {{"--db", notADatabase, "list"}, "cannot open database " + notADatabase},
+        {{"--db", notADatabase, "list"},
+         "cannot open database " + notADatabase +
+             ": not a Kestrova database: it is not a readable SQLite database"},
         {{"list", "--db", dir.file("missing.mdb")},
          "cannot open database " + dir.file("missing.mdb")},
         {{"--install-dir", dir.file("nowhere"), "list"},

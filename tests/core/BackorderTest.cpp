@@ -18,10 +18,10 @@
 #include "JobsFixture.h"
 #include "SqlRows.h"
 #include "TempDir.h"
+#include "TestServices.h"
 #include "XmlElements.h"
 #include "app/Settings.h"
 #include "jobs/BackorderClient.h"
-#include "TestServices.h"
 
 namespace {
 

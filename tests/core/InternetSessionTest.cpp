@@ -449,8 +449,8 @@ TEST(InternetSessionDeadline, ASiteTricklingBytesCannotHoldAPageBeyondTheWholeLi
         options.totalTimeoutMs = 1500;
         CInternetSession session(options);
         const auto start = std::chrono::steady_clock::now();
-        const PageResult page =
-            raw ? session.GetRaw(server.Url("/trickle"), {}) : session.ReadPage(server.Url("/trickle"));
+        const PageResult page = raw ? session.GetRaw(server.Url("/trickle"), {})
+                                    : session.ReadPage(server.Url("/trickle"));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(page.opened);
         EXPECT_TRUE(page.readFailed);
@@ -505,6 +505,19 @@ TEST(InternetSessionAddresses, LoopbackAndPrivateTargetsAreRefusedUnlessAllowed)
             ExpectCleanOpen(inside, 200);
             EXPECT_EQ(inside.text, "inside");
         }
+    }
+}
+
+TEST(InternetSessionAddresses, OnlyWebAddressesAreFetched) {
+    CInternetSession session(Loopback());
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://a.test/",
+                            "smb://host/share", "dict://127.0.0.1:11211/stat"}) {
+        SCOPED_TRACE(url);
+        const PageResult page = session.ReadPage(url);
+        EXPECT_FALSE(page.opened);
+        EXPECT_TRUE(page.refused);
+        EXPECT_EQ(page.text, "");
+        EXPECT_EQ(page.error, "Refused: only http and https addresses are fetched");
     }
 }
 

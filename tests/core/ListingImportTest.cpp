@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "JobsFixture.h"
+#include "TestServices.h"
 #include "jobs/CDelSiteImport.h"
 #include "jobs/ListingParser.h"
-#include "TestServices.h"
 
 namespace {
 

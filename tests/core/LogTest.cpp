@@ -110,6 +110,25 @@ TEST_F(LogFile, OversizedLogIsStartedAfreshOnlyBySeparatorLines) {
     }
 }
 
+TEST_F(LogFile, ALongRunKeepsItsNewestLinesOnceTheLogPassesItsRunLimit) {
+    // No separator comes during a run: lines alone must keep the file bounded.
+    const std::string detail(100, 'd');
+    for (int i = 0; i < 12000; ++i) {
+        WriteLog("line " + std::to_string(i), LOG_NO_VALUE, detail);
+        if (i % 500 != 499) {
+            continue;
+        }
+        const std::string contents = Contents();
+        ASSERT_LE(static_cast<long>(contents.size()), kLogRunLimit + 200) << i;
+        // Whole lines only, the newest last.
+        EXPECT_EQ(contents.rfind("line " + std::to_string(i) + "  "),
+                  contents.size() -
+                      FormatLogLine("line " + std::to_string(i), LOG_NO_VALUE, detail).size());
+        EXPECT_EQ(contents.rfind("line ", 0), 0u);
+    }
+    EXPECT_GT(static_cast<long>(Contents().size()), kLogMaxSize / 2);
+}
+
 TEST_F(LogFile, ConcurrentWritersLoseNoLine) {
     constexpr int kThreads = 8;
     constexpr int kLinesEach = 1000;

@@ -32,6 +32,7 @@
 #include "GridRows.h"
 #include "ModalAnswer.h"
 #include "SeededInstall.h"
+#include "TestServices.h"
 #include "app/CVexmoorDoc.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
@@ -969,4 +970,3 @@ void TestDomainGrid::editShowsTheRegistryLifecycleOfACheckedDomain() {
 
 QTEST_MAIN(TestDomainGrid)
 #include "TestDomainGrid.moc"
-#include "TestServices.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FakeServer.h"
+#include "TestServices.h"
 #include "WindowFixture.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
@@ -337,4 +338,3 @@ void TestEndToEnd::keywordToMonitoringThroughTheWizard() {
 
 QTEST_MAIN(TestEndToEnd)
 #include "TestEndToEnd.moc"
-#include "TestServices.h"

@@ -85,7 +85,12 @@ void TestMainWindow::init() {
 
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
-    m_doc->SetServices(TestServices());
+    {
+        // Pages may lead to the fake servers on 127.0.0.1.
+        ServicesConfig services;
+        services.AllowPrivateAddresses = true;
+        m_doc->SetServices(services);
+    }
     m_window = std::make_unique<MainWindow>(*m_doc, *m_frontEnd);
 }
 
@@ -284,4 +289,3 @@ void TestMainWindow::newDatabaseStartsFromTheTemplate() {
 
 QTEST_MAIN(TestMainWindow)
 #include "TestMainWindow.moc"
-#include "TestServices.h"

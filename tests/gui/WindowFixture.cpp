@@ -7,7 +7,6 @@
 #include "SeededInstall.h"
 #include "ui/DomainGrid.h"
 #include "ui/DomainTableModel.h"
-#include "TestServices.h"
 
 QWidget* WizardMainWindow::CreateWizard() {
     ++m_nCreated;
@@ -29,7 +28,12 @@ WindowFixture::WindowFixture() {
                        m_dir.filePath(QStringLiteral("config")));
     m_frontEnd = std::make_unique<QtFrontEnd>();
     m_doc = std::make_unique<CVexmoorDoc>(m_frontEnd.get());
-    m_doc->SetServices(TestServices());
+    {
+        // Pages may lead to the fake servers on 127.0.0.1.
+        ServicesConfig services;
+        services.AllowPrivateAddresses = true;
+        m_doc->SetServices(services);
+    }
     m_window = std::make_unique<WizardMainWindow>(*m_doc, *m_frontEnd);
     m_bOk = seeded;
 }

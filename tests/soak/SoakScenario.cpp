@@ -10,12 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "TestServices.h"
 #include "app/CVexmoorDoc.h"
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/FilterRules.h"
 #include "jobs/CInternetSession.h"
-#include "TestServices.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StPopularityJob.h"
 
