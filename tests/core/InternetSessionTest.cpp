@@ -428,7 +428,7 @@ TEST(InternetSessionRaw, PostAndGetRawSendTheGivenHeaders) {
 }  // namespace
 
 TEST(InternetSessionDeadline, ASiteTricklingBytesCannotHoldAPageBeyondTheWholeLimit) {
-    // A byte every 200 ms: never a stall of 1 s, and the page would last 40 s.
+    // A byte every 200 ms: never a stall of 4 s, and the page would last 40 s.
     FakeServer server;
     server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/html",
@@ -441,22 +441,51 @@ TEST(InternetSessionDeadline, ASiteTricklingBytesCannotHoldAPageBeyondTheWholeLi
                                              return true;
                                          });
     });
+    // A download that keeps a fair pace may outlast the limit: 25 pieces of 64 KiB, one every
+    // 100 ms, 2.5 s in all.
+    constexpr std::size_t kPiece = 64 << 10;
+    server.Get("/steady", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= 25 * kPiece || !server.Pause(100ms)) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const std::string piece(kPiece, 'z');
+                                             sink.write(piece.data(), piece.size());
+                                             return true;
+                                         });
+    });
     server.Start();
-    for (const bool raw : {false, true}) {
-        SCOPED_TRACE(raw ? "raw" : "lines");
+    enum class Kind { kLines, kRaw, kDownload };
+    for (const Kind kind : {Kind::kLines, Kind::kRaw, Kind::kDownload}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         SessionOptions options = Loopback();
-        options.stallTimeoutMs = 1000;
+        options.stallTimeoutMs = 4000;
         options.totalTimeoutMs = 1500;
         CInternetSession session(options);
+        std::size_t received = 0;
+        const auto sink = [&](int, std::string_view data) {
+            received += data.size();
+            return true;
+        };
         const auto start = std::chrono::steady_clock::now();
-        const PageResult page = raw ? session.GetRaw(server.Url("/trickle"), {})
-                                    : session.ReadPage(server.Url("/trickle"));
+        const PageResult page = kind == Kind::kRaw ? session.GetRaw(server.Url("/trickle"), {})
+                                : kind == Kind::kLines
+                                    ? session.ReadPage(server.Url("/trickle"))
+                                    : session.Download(server.Url("/trickle"), {}, sink);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(page.opened);
         EXPECT_TRUE(page.readFailed);
         EXPECT_NE(page.error.find("longer than 1500 ms"), std::string::npos) << page.error;
-        EXPECT_LT(page.text.size(), 100u);
+        EXPECT_LT(page.text.size() + received, 100u);
         EXPECT_LT(took, 20s);  // far below the 40 s the site would take
+        if (kind == Kind::kDownload) {
+            received = 0;
+            const PageResult steady = session.Download(server.Url("/steady"), {}, sink);
+            EXPECT_FALSE(steady.readFailed) << steady.error;
+            EXPECT_EQ(received, 25 * kPiece);
+        }
     }
 }
 
