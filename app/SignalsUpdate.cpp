@@ -38,6 +38,7 @@ bool NewestRanksUrl(const SignalsUpdateRequest& request, bool host, std::string&
     SessionOptions options;
     options.connectTimeoutMs = 30000;
     options.stallTimeoutMs = 60000;
+    options.allowPrivateAddresses = request.allowPrivateAddresses;
     CInternetSession session(options);
     const PageResult page =
         GetPolitely(session, request.webGraphInfoUrl, {"Accept: application/json"}, RetryPolicy{},

@@ -17,6 +17,9 @@ struct SignalsUpdateRequest {
     std::string source;
     std::string webGraphInfoUrl;
     std::string webGraphDataUrl;
+    // The list of releases may be on a loopback, private or link-local address (services.ini
+    // AllowPrivateAddresses).
+    bool allowPrivateAddresses = false;
     std::optional<SignalKind> kind;  // empty: told by the name or the first line
     // Called with a phase ("download", "import"), bytes done and the total (0 when unknown);
     // false stops.

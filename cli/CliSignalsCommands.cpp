@@ -52,6 +52,7 @@ int RunSignalsImport(CliSession& session, SignalsStore& store, const std::string
         request.kind = kind;
         request.webGraphInfoUrl = services.WebGraphInfoUrl;
         request.webGraphDataUrl = services.WebGraphDataUrl;
+        request.allowPrivateAddresses = services.AllowPrivateAddresses;
         auto last = std::chrono::steady_clock::now();
         bool shown = false;
         request.progress = [&](const char* phase, std::uint64_t done, std::uint64_t total) {

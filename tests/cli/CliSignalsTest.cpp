@@ -10,6 +10,7 @@
 #include "CliTestText.h"
 #include "FakeServer.h"
 #include "SqlRows.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST_F(CliSignals, ArchiveChecksATableAndFailsWhenEveryRequestFails) {
     cdx.Start();
     Ok({"list"});  // lays out the install folder and its database
     std::ofstream(InstallFolder() + "/services.ini")
-        << "[Services]\nArchiveCdxUrl=" << cdx.Url("/cdx") << "\nArchivePerMinute=6000\n";
+        << "[Services]\nArchiveCdxUrl=" << cdx.Url("/cdx") << "\nArchivePerMinute=6000\n"
+        << kAllowPrivateLine;
     SqlRows(Database(), "INSERT INTO Main (URL) VALUES ('kept.example'), ('empty.example')");
 
     const CliResult run = cli.Run({"archive", "--table", "Main"});

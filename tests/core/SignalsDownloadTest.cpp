@@ -256,6 +256,7 @@ TEST(SignalsDownload, ImportWithoutASourceTakesTheNewestRelease) {
     SignalsUpdateRequest request;
     request.webGraphInfoUrl = server.Url("/graphinfo.json");
     request.webGraphDataUrl = server.Url("/hyperlinkgraph");
+    request.allowPrivateAddresses = true;  // the fake server is on 127.0.0.1
     const SignalsUpdateResult result = UpdateSignals(store, request);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.release, release);
