@@ -136,6 +136,7 @@ void CRegistryCheck::DoJob() {
         if (page.stopped) {
             break;  // the domain stays as it was
         }
+        NoteRequest(ask.url, page);  // for the batch's summary of failed hosts
         RdapFacts facts;
         if (page.opened && !page.readFailed) {
             facts = ClassifyRdapAnswer(page.status, page.text);

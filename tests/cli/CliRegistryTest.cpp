@@ -96,6 +96,21 @@ TEST_F(CliRegistry, RdapChecksNamesAndTables) {
     EXPECT_EQ(none.err, "kestrova-cli: nothing to check in Temp (every row is checked)\n");
 }
 
+// A registry that cannot be reached leaves the names unknown: the run says which host failed
+// and exits 1 instead of reporting the check as done.
+TEST_F(CliRegistry, EveryRequestFailingIsAFailure) {
+    std::ofstream(dir.file("dead.json"))
+        << "{\"services\":[[[\"com\"],[\"http://127.0.0.1:9/\"]]]}";
+    WriteServices(dir.file("dead.json"));
+    Sql("INSERT INTO [Temp] (URL) VALUES('www.free.com'), ('other.com')");
+    const CliResult run = cli.Run({"rdap", "--table", "Temp"});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_NE(run.err.find("Failed: 127.0.0.1"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Every request failed."), std::string::npos) << run.err;
+    EXPECT_EQ(Sql("SELECT count(*) FROM [Temp] WHERE RegAvailable <> -1"),
+              std::vector<std::string>{"0"});
+}
+
 TEST_F(CliRegistry, RefreshBootstrapIsConditional) {
     WriteServices(rdap.Url("/dns.json"));
     const CliResult first = cli.Run({"rdap", "--refresh-bootstrap"});
