@@ -11,6 +11,7 @@
 
 #include "CliFixture.h"
 #include "CliTestText.h"
+#include "FakeDnsServer.h"
 #include "FakeServer.h"
 #include "FileText.h"
 #include "SqlRows.h"
@@ -156,11 +157,19 @@ TEST_F(CliSchedule, TheTimersCommandRunByHandMeasuresTheMonitoredRowsAgain) {
     Ok({"list"});
     const std::string install = InstallFolder();
     const std::string database = Database();
-    SqlRows(database,
-            "UPDATE [Engines] SET QueryLinkTo='http://' || lower(Name) || '.test/link?q=!K', "
-            "SearchFor='Results: ', SearchForNum=1, LinkToResPos=0 WHERE Name='MSN';"
-            "INSERT INTO [Main] (URL, MSN, Monitoring) VALUES('www.watch.com', 5, 1);"
-            "INSERT INTO [Main] (URL, MSN, Monitoring) VALUES('www.kept.com', 7, 0)");
+    SqlRows(
+        database,
+        "UPDATE [Engines] SET QueryLinkTo='http://' || lower(Name) || '.test/link?q=!K', "
+        "SearchFor='Results: ', SearchForNum=1, LinkToResPos=0 WHERE Name='MSN';"
+        "INSERT INTO [Main] (URL, MSN, Monitoring, RegAvailable) VALUES('www.watch.com', 5, 1, 0);"
+        "INSERT INTO [Main] (URL, MSN, Monitoring, RegAvailable) VALUES('www.kept.com', 7, 0, 0);"
+        "INSERT INTO [DomainFacts] (URL, Status) VALUES('www.watch.com', 'registered'), "
+        "('www.kept.com', 'registered')");
+    // The run's registry check asks a name server of the test's own, which finds the name
+    // delegated: still registered, so no change of status.
+    FakeDnsServer dns{[](const std::string&) { return FakeDnsServer::Reply::kDelegated; }};
+    std::ofstream(install + "/services.ini", std::ios::app)
+        << "DnsServers=" << dns.Address() << "\n";
 
     Ok({"--install-dir", install, "schedule", "enable"});
     std::vector<std::string> command =
