@@ -789,10 +789,13 @@ void MainWindow::ShowWizard() {
         const QPoint remembered = saved.toPoint();
         const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
         const QRect available = on != nullptr ? on->availableGeometry() : QRect();
-        const QRect place = WizardPlacement(frameGeometry(), available, m_pWizard->size(),
-                                            saved.isValid() ? &remembered : nullptr);
-        if (place.size() != m_pWizard->size()) {
-            m_pWizard->resize(place.size());
+        // The wizard's decoration is not known before it is shown: take the frame's.
+        const QSize decoration = frameGeometry().size() - geometry().size();
+        const QRect place =
+            WizardPlacement(frameGeometry(), available, m_pWizard->size() + decoration,
+                            saved.isValid() ? &remembered : nullptr);
+        if (const QSize inner = place.size() - decoration; inner != m_pWizard->size()) {
+            m_pWizard->setFixedSize(inner);
         }
         m_pWizard->move(place.topLeft());
         m_pWizard->show();

@@ -1,5 +1,6 @@
 #include "ui/WizardWindow.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,10 +28,17 @@ WizardWindow::WizardWindow(CVexmoorDoc& doc, MainWindow& frame)
     m_pTabs->addTab(new PageManage(doc, frame, this), tr("4. Managing Domains"));
     m_pTabs->setCurrentIndex(0);
 
-    // The window takes exactly the size the tabs need, and keeps it.
+    // The window takes exactly the size the tabs need, and keeps it. On a screen smaller than
+    // that (a large scale factor on a small screen) the frame cuts it to the screen with
+    // setFixedSize(), and the tabs scroll inside it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("wizardScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_pTabs);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pTabs);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(scroll);
+    setFixedSize(m_pTabs->sizeHint());
     setFocusProxy(m_pTabs);
 }

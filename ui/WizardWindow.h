@@ -1,7 +1,8 @@
 #pragma once
 // The wizard: a small floating tool window titled "Control" holding the four pages of the
-// work, one tab per step, any of which the user may open at any time. It always fits its
-// tabs exactly and cannot be resized. Its close box only hides it (the window is not deleted
+// work, one tab per step, any of which the user may open at any time. It fits its tabs
+// exactly and cannot be resized, unless the screen is smaller than the tabs: then it is the
+// screen's size and the tabs scroll. Its close box only hides it (the window is not deleted
 // on close; the main frame owns it), so the pages keep what the user typed until the frame
 // goes. The close is always accepted: a window refusing it would also stop the application
 // from quitting.

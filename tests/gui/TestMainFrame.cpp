@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -520,18 +522,34 @@ void TestMainFrame::wizardIsCreatedOnceAndShownAgain() {
 
     // The real frame makes the real Control window.
     MainWindow plain(m_fixture->Doc(), m_fixture->FrontEnd());
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
     plain.ShowWizard();
     QVERIFY(plain.IsWizardVisible());
     auto* control = plain.findChild<QWidget*>(QStringLiteral("wizard"));
     QVERIFY(control);
     QCOMPARE(control->windowTitle(), QStringLiteral("Control"));
-    // On the screen that holds the frame: its top left corner always, the whole of it when
-    // it is not larger than the screen.
+    // Wholly on the screen that holds the frame, at any scale (this test also runs at scale 2,
+    // where the tabs are larger than the offscreen screen and scroll inside the window).
     const QRect screen = plain.screen()->availableGeometry();
-    QVERIFY(screen.contains(control->geometry().topLeft()));
-    if (control->width() <= screen.width() && control->height() <= screen.height()) {
-        QVERIFY(screen.contains(control->geometry()));
-    }
+    QVERIFY2(screen.contains(control->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6 at %7,%8")
+                            .arg(control->width())
+                            .arg(control->height())
+                            .arg(control->x())
+                            .arg(control->y())
+                            .arg(screen.width())
+                            .arg(screen.height())
+                            .arg(screen.x())
+                            .arg(screen.y())));
+    // The tabs shrink to the window down to their minimum; what is cut off below that is
+    // reached by scrolling.
+    auto* scroll = control->findChild<QScrollArea*>(QStringLiteral("wizardScroll"));
+    QVERIFY(scroll);
+    QCoreApplication::processEvents();
+    const QSize least = scroll->widget()->minimumSizeHint();
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, least.width() > control->width());
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, least.height() > control->height());
 
     // Where the user leaves it, the next run puts it again.
     wizard->move(screen.topLeft() + QPoint(40, 30));

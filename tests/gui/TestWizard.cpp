@@ -2,6 +2,8 @@
 // kept, the Find Domains page's defaults, checks and requests, and the Managing Domains
 // page's commands on the two grids.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -145,10 +148,13 @@ void TestWizard::windowHasTheFourTabsAndHidesOnClose() {
                                           "3. Link Popularity", "4. Managing Domains"}));
     QCOMPARE(tabs->currentIndex(), 0);
 
-    // Any page may be opened at any time; the window fits the sheet whichever is shown.
+    // Any page may be opened at any time; the window fits the sheet whichever is shown, or is
+    // as wide as the screen allows when the sheet is wider (the sheet then scrolls).
     tabs->setCurrentIndex(3);
     QCOMPARE(tabs->currentIndex(), 3);
-    QVERIFY(m_pWizard->width() >= tabs->sizeHint().width());
+    const int room = m_pWizard->screen()->availableGeometry().width() -
+                     (m_pWizard->frameGeometry().width() - m_pWizard->width());
+    QVERIFY(m_pWizard->width() >= std::min(tabs->sizeHint().width(), room));
     tabs->setCurrentIndex(0);
 
     Type("keyword", QStringLiteral("expired shops"));
