@@ -161,12 +161,6 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     }
     CDomainDatabase& database = session.Database();
     if (const auto name = args.Value("save")) {
-        // The signal rules are not kept with a saved filter: say so rather than drop them.
-        if (choices.keepInWebGraph || choices.rankBetterThan > 0) {
-            return session.Usage(
-                "--save keeps no web graph rule (--in-web-graph, "
-                "--rank-better-than)");
-        }
         // Replaces a filter of the same name.
         if (database.SaveFilter(*name, MakeSavedFilter(choices)) != DBR_OK) {
             return session.Fail("cannot save the filter " + *name);

@@ -181,6 +181,8 @@ StFilter MakeSavedFilter(const FilterChoices& choices) {
             filter.Listed += kListedBoxes[i].bit;
         }
     }
+    filter.KeepInWebGraph = choices.keepInWebGraph ? 1 : 0;
+    filter.RankBetterThan = choices.rankBetterThan;
     return filter;
 }
 
@@ -204,6 +206,8 @@ FilterChoices ChoicesFromSaved(const StFilter& saved) {
     choices.removeNotStartDigit = saved.RemoveNotStartDigit != 0;
     choices.eliminateRegistered = saved.EliminateRegistered != 0;
     choices.expireMoreThan = saved.ExpireMoreThan;
+    choices.keepInWebGraph = saved.KeepInWebGraph != 0;
+    choices.rankBetterThan = saved.RankBetterThan;
     return choices;
 }
 

@@ -99,8 +99,8 @@ int StateMask(const std::array<bool, kStateBoxes.size()>& states);
 // The record EXECUTE hands over: dotted zone tokens (".com,.co.uk,") and the checked engines
 // by name; Listed stays 0.
 StFilter MakeExecutionFilter(const FilterChoices& choices);
-// The record Save Filter stores: undotted zone tokens ("com,co.uk,") and the engines as the
-// Listed mask; no engine list.
+// The record Save Filter stores: undotted zone tokens ("com,co.uk,"), the engines as the
+// Listed mask (no engine list) and the web-graph rules.
 StFilter MakeSavedFilter(const FilterChoices& choices);
 // The boxes and texts of a stored record: a zone box is checked when its undotted token is one
 // of the comma-separated items of Zone, an engine box when its bit is set in Listed.

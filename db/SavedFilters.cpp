@@ -1,8 +1,69 @@
 #include "db/SavedFilters.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "db/DbResult.h"
 #include "db/FilterRules.h"
 #include "db/Transaction.h"
+
+namespace {
+
+// The web-graph rules of a saved filter, in a table of the program's own beside Filters (whose
+// columns stay as they are), one row per filter name that has such a rule.
+constexpr const char* kCreateSignalRules =
+    "CREATE TABLE IF NOT EXISTS FilterSignalRules (\n"
+    "    Name            TEXT PRIMARY KEY COLLATE NOCASE,\n"
+    "    KeepInWebGraph  INTEGER DEFAULT 0,\n"
+    "    RankBetterThan  INTEGER DEFAULT 0\n"
+    ");";
+
+bool HasSignalRulesTable(SqliteDb& db) {
+    SqliteStmt query =
+        db.Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name='FilterSignalRules'");
+    return query.ok() && query.Next() == SqliteStmt::Step::Row;
+}
+
+// Replaces the web-graph rules kept under `name` with those of `record` (none: the row goes).
+bool SaveSignalRules(SqliteDb& db, const std::string& name, const StFilter& record) {
+    const bool any = record.KeepInWebGraph != 0 || record.RankBetterThan > 0;
+    if (!any) {
+        if (!HasSignalRulesTable(db)) {
+            return true;
+        }
+        SqliteStmt drop = db.Prepare("DELETE FROM FilterSignalRules WHERE Name=?1");
+        drop.Bind(1, name);
+        return drop.ok() && drop.Run();
+    }
+    if (!db.Exec(kCreateSignalRules)) {
+        return false;
+    }
+    SqliteStmt put = db.Prepare(
+        "INSERT OR REPLACE INTO FilterSignalRules (Name, KeepInWebGraph, RankBetterThan) "
+        "VALUES(?1, ?2, ?3)");
+    put.Bind(1, name);
+    put.Bind(2, std::int64_t{record.KeepInWebGraph != 0 ? 1 : 0});
+    put.Bind(3, std::int64_t{record.RankBetterThan > 0 ? record.RankBetterThan : 0});
+    return put.ok() && put.Run();
+}
+
+// The web-graph rules kept under `name`; none in a file without the table.
+void LoadSignalRules(SqliteDb& db, const std::string& name, StFilter& filter) {
+    if (!HasSignalRulesTable(db)) {
+        return;
+    }
+    SqliteStmt query =
+        db.Prepare("SELECT KeepInWebGraph, RankBetterThan FROM FilterSignalRules WHERE Name=?1");
+    query.Bind(1, name);
+    if (query.ok() && query.Next() == SqliteStmt::Step::Row) {
+        filter.KeepInWebGraph = query.Int(0) != 0 ? 1 : 0;
+        const std::int64_t rank = query.Int(1);
+        filter.RankBetterThan =
+            rank > 0 && rank <= std::numeric_limits<int>::max() ? static_cast<int>(rank) : 0;
+    }
+}
+
+}  // namespace
 
 int SavedFilters::FillFilterNames(std::vector<std::string>& names) {
     if (!db_.IsOpen()) {
@@ -18,6 +79,11 @@ int SavedFilters::FillFilterNames(std::vector<std::string>& names) {
 int SavedFilters::SaveFilter(const std::string& name, const StFilter& record) {
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
+    }
+    // The filter and its web-graph rules are written together or not at all.
+    Transaction transaction(db_);
+    if (!transaction.Began()) {
+        return DBR_DAO_ERROR;
     }
     SqliteStmt exists = db_.Prepare("SELECT ID FROM [Filters] WHERE Name=?1");
     exists.Bind(1, name);
@@ -53,7 +119,10 @@ int SavedFilters::SaveFilter(const std::string& name, const StFilter& record) {
     statement.Bind(13, record.RemoveNotContain);
     statement.Bind(14, std::int64_t{record.EliminateRegistered});
     statement.Bind(15, std::int64_t{record.ExpireMoreThan});
-    return statement.Run() ? DBR_OK : DBR_DAO_ERROR;
+    if (!statement.Run() || !SaveSignalRules(db_, name, record)) {
+        return DBR_DAO_ERROR;
+    }
+    return transaction.Commit() ? DBR_OK : DBR_DAO_ERROR;
 }
 
 std::unique_ptr<StFilter> SavedFilters::LoadFilter(const std::string& name) {
@@ -83,6 +152,7 @@ std::unique_ptr<StFilter> SavedFilters::LoadFilter(const std::string& name) {
     filter->RemoveNotContain = query.Text(11);
     filter->EliminateRegistered = static_cast<int>(query.Int(12));
     filter->ExpireMoreThan = static_cast<int>(query.Int(13));
+    LoadSignalRules(db_, name, *filter);
     return filter;
 }
 

@@ -20,7 +20,8 @@ constexpr std::array<std::string_view, 4> kTables = {"Temp", "Main", "Filters", 
 // One line per table: add the line when code starts creating a table.
 constexpr std::string_view kExtraTables[] = {
     kFactsTable,
-    "History",  // written by the flush, one row per measurement of a monitored domain
+    "History",            // written by the flush, one row per measurement of a monitored domain
+    "FilterSignalRules",  // a saved filter's web-graph rules, by the filter's name
 };
 constexpr int kMaxSqlBytes = 16 << 20;
 

@@ -22,7 +22,7 @@ struct StFilter {
     int nEngines = 0;
     int Listed = 0;        // bit mask of engines (saved filters only)
     int RemoveStatus = 0;  // bit mask of site states
-    // The link signals' rules (execution only: table Filters keeps its columns).
+    // The link signals' rules (a saved filter keeps them in FilterSignalRules beside Filters).
     int KeepInWebGraph = 0;  // 1: remove a domain the web graph ranks do not hold
     int RankBetterThan = 0;  // remove unless the web graph rank is better than this; 0 = off
 };

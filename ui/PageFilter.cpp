@@ -264,16 +264,6 @@ void PageFilter::SaveFilter() {
     if (!choices) {
         return;
     }
-    // A saved filter keeps the rules its table has room for: say so rather than drop the
-    // web-graph rules without a word.
-    if ((choices->keepInWebGraph || choices->rankBetterThan > 0) &&
-        MessageBox::Show(this,
-                         tr("The web-graph rules (in the web graph, rank better than N) are not "
-                            "saved with a filter; the other rules are. Save it?"),
-                         QMessageBox::Ok | QMessageBox::Cancel,
-                         QMessageBox::Information) != QMessageBox::Ok) {
-        return;
-    }
     const StFilter record = MakeSavedFilter(*choices);
     const std::optional<QString> name = AskNameDialog::Ask(this);
     // A filter saved without a name could never be chosen again.

@@ -49,10 +49,17 @@ TEST_F(CliSignals, ImportsListsAndShowsWhatIsThere) {
               "www.google.com,1,2,493487,\r\n"
               "nowhere.example,,,,\r\n");
 
-    // With the web graph's ranks, the filter keeps the domains it ranks better than N.
+    // With the web graph's ranks, the filter keeps the domains it ranks better than N; saved,
+    // its web-graph rules are kept beside it and run when it is loaded.
     Ok({"signals", "import", "--kind", "cc-domain",
         Fixture("cc-main-2024-25-dec-jan-feb-domain-ranks.txt")});
-    Ok({"filter", "--rank-better-than", "3"});
+    Ok({"filter", "--save", "Top", "--in-web-graph", "--rank-better-than", "3"});
+    EXPECT_EQ(SqlRows(Database(),
+                      "SELECT Name, KeepInWebGraph, RankBetterThan FROM "
+                      "FilterSignalRules"),
+              std::vector<std::string>{"Top|1|3"});
+    EXPECT_EQ(SqlRows(Database(), "SELECT COUNT(*) FROM Temp"), std::vector<std::string>{"3"});
+    Ok({"filter", "--load", "top"});
     EXPECT_EQ(Ok({"list", "--format", "csv", "--columns", "URL,CCRank"}),
               "URL,CCRank\r\nfacebook.com,1\r\n");
 }
@@ -72,11 +79,10 @@ TEST_F(CliSignals, UsageErrorsAndFailures) {
         {{"signals", "refresh"}, 2, "unknown signals command"},
         {{"signals", "import", "/nonexistent/top-1m.csv", "--kind", "tranco"}, 1, "cannot open"},
         {{"signals", "import", Fixture("README.md")}, 1, "cannot tell what kind"},
-        // The web graph rules refuse to run without the web graph's ranks, and are not saved.
+        // The web graph rules refuse to run without the web graph's ranks.
         {{"filter", "--in-web-graph"}, 1, "none are imported"},
         {{"filter", "--rank-better-than", "1000"}, 1, "none are imported"},
         {{"filter", "--rank-better-than", "-1"}, 2, "rank-better-than"},
-        {{"filter", "--in-web-graph", "--save", "top"}, 2, "--save keeps no web graph rule"},
         {{"history"}, 2, "history takes one domain"},
         {{"history", "a.example", "--format", "xml"}, 2, "--format must be text, csv or json"},
         {{"history", "not-monitored.example"}, 1, "not-monitored.example"},

@@ -218,6 +218,8 @@ TEST(SavedFilters, SaveUpdatesByNameAndKeepsApostrophes) {
     first.RemoveStartDigit = 1;
     first.RemoveContain = "o'brien";
     first.ExpireMoreThan = 30;
+    first.KeepInWebGraph = 1;
+    first.RankBetterThan = 5000;
     ASSERT_EQ(t.db->SaveFilter("My 'best' filter", first), DBR_OK);
 
     StFilter second;
@@ -240,6 +242,9 @@ TEST(SavedFilters, SaveUpdatesByNameAndKeepsApostrophes) {
     EXPECT_EQ(loaded->RemoveStartDigit, 0);
     EXPECT_EQ(loaded->EliminateRegistered, 1);
     EXPECT_EQ(loaded->Listed, 0);
+    // Saved again without web-graph rules, it has none left.
+    EXPECT_EQ(loaded->KeepInWebGraph, 0);
+    EXPECT_EQ(loaded->RankBetterThan, 0);
 
     auto other = t.db->LoadFilter("other");
     ASSERT_TRUE(other);
@@ -247,8 +252,22 @@ TEST(SavedFilters, SaveUpdatesByNameAndKeepsApostrophes) {
     EXPECT_EQ(other->RemoveStatus, 129);
     EXPECT_EQ(other->RemoveContain, "o'brien");
     EXPECT_EQ(other->ExpireMoreThan, 30);
+    EXPECT_EQ(other->KeepInWebGraph, 1);
+    EXPECT_EQ(other->RankBetterThan, 5000);
 
     EXPECT_FALSE(t.db->LoadFilter("nobody saved this"));
+}
+
+TEST(SavedFilters, AFileWithoutTheSignalRulesTableLoadsItsFilters) {
+    // A filter written by an earlier version: Filters only, no table of web-graph rules.
+    TestDatabase t;
+    t.Exec("INSERT INTO [Filters] (Name, Zone, ExpireMoreThan) VALUES('old', 'net,', 7)");
+    auto loaded = t.db->LoadFilter("old");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Zone, "net,");
+    EXPECT_EQ(loaded->ExpireMoreThan, 7);
+    EXPECT_EQ(loaded->KeepInWebGraph, 0);
+    EXPECT_EQ(loaded->RankBetterThan, 0);
 }
 
 TEST(EngineTable, LookUpsFollowTheEngineKind) {

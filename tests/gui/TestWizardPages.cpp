@@ -196,6 +196,9 @@ void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
     Box(m_filter.get(), "removeNotStartDigit")->setChecked(true);
     Edit(m_filter.get(), "removeContain")->setText(QStringLiteral("shop"));
     Edit(m_filter.get(), "expireMoreThan")->setText(QStringLiteral("30"));
+    Box(m_filter.get(), "inWebGraph")->setChecked(true);
+    Edit(m_filter.get(), "rankBetterThan")->setText(QStringLiteral("1000"));
+    const int boxes = MessageBox::ShownCount();
     AnswerNextDialog<AskNameDialog>([](AskNameDialog* dialog) {
         dialog->SetName(QStringLiteral("aussie"));
         dialog->accept();
@@ -209,19 +212,12 @@ void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
     QCOMPARE(stored->RemoveStatus, 1 + 128);
     QCOMPARE(stored->RemoveContain, std::string("shop"));
     QCOMPARE(stored->ExpireMoreThan, 30);
+    // The web-graph rules are kept with it, without a question.
+    QCOMPARE(stored->KeepInWebGraph, 1);
+    QCOMPARE(stored->RankBetterThan, 1000);
+    QCOMPARE(MessageBox::ShownCount(), boxes);
     // Nothing ran.
     QCOMPARE(TempUrls().size(), std::size_t{5});
-
-    // The web-graph rules have no room in a saved filter: the user is told before the name is
-    // asked, and Cancel saves nothing.
-    Edit(m_filter.get(), "rankBetterThan")->setText(QStringLiteral("1000"));
-    const int boxes = MessageBox::ShownCount();
-    MessageBox::SetTestAnswer(QMessageBox::Cancel);
-    Click(m_filter.get(), "saveFilter");
-    MessageBox::SetTestAnswer(QMessageBox::Ok);
-    QCOMPARE(MessageBox::ShownCount(), boxes + 1);
-    QVERIFY(MessageBox::LastText().contains(QStringLiteral("web-graph rules")));
-    Edit(m_filter.get(), "rankBetterThan")->setText(QStringLiteral("0"));
 
     // A page opened later fills its list when it drops down and loads the chosen name.
     PageFilter fresh(m_fixture->Doc(), m_fixture->Window());
@@ -245,6 +241,8 @@ void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
     QVERIFY(!Box(&fresh, "removeStartDigit")->isChecked());
     QCOMPARE(Edit(&fresh, "removeContain")->text(), QStringLiteral("shop"));
     QCOMPARE(Edit(&fresh, "expireMoreThan")->text(), QStringLiteral("30"));
+    QVERIFY(Box(&fresh, "inWebGraph")->isChecked());
+    QCOMPARE(Edit(&fresh, "rankBetterThan")->text(), QStringLiteral("1000"));
 
     // A cancelled name dialog saves nothing.
     AnswerNextDialog<AskNameDialog>([](AskNameDialog* dialog) { dialog->reject(); });
