@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "db/SignalsIndex.h"
 #include "jobs/CInternetSession.h"
 #include "jobs/PoliteFetch.h"
+#include "jobs/ServicesConfig.h"
 #include "jobs/SignalsDownload.h"
 #include "jobs/WebGraphRelease.h"
 
@@ -62,6 +64,17 @@ bool NewestRanksUrl(const SignalsUpdateRequest& request, bool host, std::string&
 }
 
 }  // namespace
+
+SignalsUpdateRequest MakeSignalsRequest(const ServicesConfig& services, std::string source,
+                                        std::optional<SignalKind> kind) {
+    SignalsUpdateRequest request;
+    request.source = std::move(source);
+    request.kind = kind;
+    request.webGraphInfoUrl = services.WebGraphInfoUrl;
+    request.webGraphDataUrl = services.WebGraphDataUrl;
+    request.allowPrivateAddresses = services.AllowPrivateAddresses;
+    return request;
+}
 
 bool IsSignalsUrl(const std::string& source) {
     return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;

@@ -10,6 +10,8 @@
 
 #include "db/SignalsStore.h"
 
+struct ServicesConfig;
+
 struct SignalsUpdateRequest {
     // A file path, or an http:// or https:// URL; empty: the web graph's newest release, read
     // from `webGraphInfoUrl`, its ranks file (`kind` cc-domain, the default, or cc-host) under
@@ -34,6 +36,11 @@ struct SignalsUpdateResult {
     std::string release;  // the web graph release taken when no source was given
     std::string error;
 };
+
+// A request for `source` (empty: the newest web graph release) with the addresses and the
+// private-address setting of services.ini; no progress callback.
+SignalsUpdateRequest MakeSignalsRequest(const ServicesConfig& services, std::string source,
+                                        std::optional<SignalKind> kind);
 
 bool IsSignalsUrl(const std::string& source);
 SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateRequest& given);

@@ -47,12 +47,7 @@ int RunSignalsImport(CliSession& session, SignalsStore& store, const std::string
     const ServicesConfig services = LoadServicesConfig(g_strInstallPath + "/services.ini");
     RateLimiter::Shared().SetDefaultRate(services.DefaultPerMinute);
     return session.RunStoppable([&](const std::function<bool()>& stopRequested) {
-        SignalsUpdateRequest request;
-        request.source = source;
-        request.kind = kind;
-        request.webGraphInfoUrl = services.WebGraphInfoUrl;
-        request.webGraphDataUrl = services.WebGraphDataUrl;
-        request.allowPrivateAddresses = services.AllowPrivateAddresses;
+        SignalsUpdateRequest request = MakeSignalsRequest(services, source, kind);
         auto last = std::chrono::steady_clock::now();
         bool shown = false;
         request.progress = [&](const char* phase, std::uint64_t done, std::uint64_t total) {

@@ -45,6 +45,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/SettingsDialog.h"
+#include "ui/SignalsDialog.h"
 #include "ui/WizardWindow.h"
 
 namespace {
@@ -300,6 +301,11 @@ void MainWindow::CreateMenus() {
     stop->setToolTip(tr("Stop all tasks"));
     stop->setStatusTip(tr("Stop all tasks"));
     connect(stop, &QAction::triggered, this, [this] { m_doc.Stop(); });
+
+    QAction* signalsAction = AddAction(tools, tr("&Link Signals..."), "actionLinkSignals");
+    signalsAction->setStatusTip(
+        tr("What the web graph ranks and top lists hold, and an import of a newer one"));
+    connect(signalsAction, &QAction::triggered, this, &MainWindow::OnLinkSignals);
 
     QAction* settings = AddAction(tools, tr("Se&ttings..."), "actionSettings");
     settings->setStatusTip(tr("Threads, time-out and the engines' queries"));
@@ -752,6 +758,20 @@ bool MainWindow::OnExport(const char* table) {
 
 void MainWindow::OnSettings() {
     ShowSettingsDialog(this, &m_doc);
+}
+
+void MainWindow::OnLinkSignals() {
+    // Not modal: an import of a large list may run for long while the user goes on working.
+    if (!m_pSignals) {
+        m_pSignals = new SignalsDialog(m_doc, this);
+        // The grids' signal columns read the new list.
+        connect(m_pSignals, &SignalsDialog::imported, this, &MainWindow::ReloadGrids);
+    } else if (!m_pSignals->IsImporting()) {
+        m_pSignals->ShowStatus();
+    }
+    m_pSignals->show();
+    m_pSignals->raise();
+    m_pSignals->activateWindow();
 }
 
 void MainWindow::OnHelpTopics() {

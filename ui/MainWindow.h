@@ -15,6 +15,7 @@ struct BatchOutcome;
 class DomainGrid;
 class LogPane;
 class QtFrontEnd;
+class SignalsDialog;
 class QAction;
 class QLabel;
 class QMenu;
@@ -125,6 +126,8 @@ class MainWindow : public QMainWindow {
     // True when the table was written to a file.
     bool OnExport(const char* table);
     void OnSettings();
+    // Tools > Link Signals: the signals store's lists and an import of a new one.
+    void OnLinkSignals();
     void OnHelpTopics();
     void OnAbout();
     QString DatabaseFolder() const;
@@ -148,6 +151,8 @@ class MainWindow : public QMainWindow {
     // The wizard is a top-level tool window of its own; it is never destroyed while the
     // frame lives (closing it only hides it).
     QPointer<QWidget> m_pWizard;
+    // Tools > Link Signals, made on first use; it stops a running import when destroyed.
+    QPointer<SignalsDialog> m_pSignals;
     bool m_bPanesPlaced = false;
     QAction* m_pStopAction = nullptr;
     QTimer m_busyPoll;

@@ -243,7 +243,7 @@ void PageFilter::Execute() {
         (db == nullptr || !db->HasWebGraph())) {
         MessageBox::Show(this,
                          tr("The web graph rules need the web graph's domain ranks, and none "
-                            "are imported yet (kestrova-cli signals import)."),
+                            "are imported yet: import them with Tools > Link Signals."),
                          QMessageBox::Ok, QMessageBox::Warning);
         return;
     }

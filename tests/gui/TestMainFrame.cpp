@@ -150,7 +150,7 @@ void TestMainFrame::menusCarryTheCommands() {
     QCOMPARE(MenuTexts(Menu("menuView")), (QStringList{"Toolbar", "Status Bar", "Log"}));
     QCOMPARE(MenuTexts(Menu("menuTools")),
              (QStringList{"Wizard", "Export Domain Evaluation...", "Export Domain Monitoring...",
-                          "-", "Start Monitoring", "Stop", "Settings..."}));
+                          "-", "Start Monitoring", "Stop", "Link Signals...", "Settings..."}));
     QCOMPARE(MenuTexts(Menu("menuHelp")), (QStringList{"Help Topics", "About Kestrova..."}));
 
     // The standard keys, and Stop on the toolbar with its tip.
