@@ -44,7 +44,7 @@ fi
 MANUAL="$ROOT/docs/manual/images"
 mkdir -p "$MANUAL"
 for picture in main-window wizard-find wizard-filter wizard-popularity wizard-manage \
-    record-dialog settings-dialog tools-menu; do
+    record-dialog settings-dialog signals-dialog tools-menu; do
     cp "$OUT/$picture.png" "$MANUAL/"
 done
 echo "Pictures written to $OUT and $MANUAL"

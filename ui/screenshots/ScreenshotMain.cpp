@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QWindow>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
+#include "db/SignalsStore.h"
 #include "ui/AboutDialog.h"
 #include "ui/AskNameDialog.h"
 #include "ui/DomainGrid.h"
@@ -41,6 +43,7 @@
 #include "ui/QtFrontEnd.h"
 #include "ui/RecordDialog.h"
 #include "ui/SettingsDialog.h"
+#include "ui/SignalsDialog.h"
 
 namespace {
 
@@ -296,6 +299,30 @@ int main(int argc, char* argv[]) {
                 settings.ChooseEngine(google);
             }
             ok = SaveDialog(&settings, output, QStringLiteral("settings-dialog")) && ok;
+        }
+        {
+            // A small top list in the sample's signals store, so that the dialog has a row.
+            const std::string list = g_strInstallPath + "/top-1m.csv";
+            {
+                std::ofstream out(list);
+                for (int rank = 1; rank <= 500; ++rank) {
+                    out << rank << ",site" << rank << ".example\n";
+                }
+            }
+            SignalsStore store(SignalsStore::FolderIn(g_strInstallPath));
+            SignalsStore::ImportRequest request;
+            request.path = list;
+            request.source = "top-1m.csv";
+            request.kind = SignalKind::Tranco;
+            SignalImportRecord record;
+            std::string failed;
+            if (!store.Open(failed) || !store.ImportFile(request, record, failed)) {
+                std::cerr << "kestrova-screenshots: the sample list was not imported: " << failed
+                          << '\n';
+                ok = false;
+            }
+            SignalsDialog signalsDialog(doc, &window);
+            ok = SaveDialog(&signalsDialog, output, QStringLiteral("signals-dialog")) && ok;
         }
         {
             AskNameDialog askName(&window);
