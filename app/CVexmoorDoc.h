@@ -28,13 +28,18 @@ class BackorderClient;
 // Which rows of Temp a link-popularity run measures.
 enum class PopularityScope { All = 0, Selected = 1, NotAnalyzed = 2 };
 
-// What a registry check asks about: every row of a table, the rows never checked, or the
-// given domains (selected rows, or names from the command line).
-enum class RegistryScope { All = 0, Unchecked = 1, Selected = 2 };
-struct RegistryCheckRequest {
+// The rows a check over a table goes over: every row of the table, the rows never checked, or
+// the given domains (selected rows, or names from the command line).
+enum class TableScope { All = 0, Unchecked = 1, Selected = 2 };
+struct TableRows {
     std::string table = "Temp";
-    RegistryScope scope = RegistryScope::All;
+    TableScope scope = TableScope::All;
     std::vector<std::string> selected;
+};
+
+// What a registry check asks about: its rows, and how it asks.
+using RegistryScope = TableScope;
+struct RegistryCheckRequest : TableRows {
     bool dnsScreen = true;
     bool details = false;
 };
@@ -50,14 +55,9 @@ enum class PopularityPlan {
 // `folder`.
 std::string NewDatabaseName(const std::string& folder);
 
-// What an archive check asks about: every row of a table, the rows never checked, or the given
-// domains.
-enum class ArchiveScope { All = 0, Unchecked = 1, Selected = 2 };
-struct ArchiveCheckRequest {
-    std::string table = "Temp";
-    ArchiveScope scope = ArchiveScope::All;
-    std::vector<std::string> selected;
-};
+// What an archive check asks about: its rows.
+using ArchiveScope = TableScope;
+using ArchiveCheckRequest = TableRows;
 
 class CVexmoorDoc {
   public:
@@ -178,6 +178,14 @@ class CVexmoorDoc {
     // started (0: nothing to check); -1, with the reason in `error`, when the table is neither
     // Temp nor Main or the domains could not be read.
     int StartArchiveCheck(const ArchiveCheckRequest& request, std::string& error);
+    // Any check over the rows of a table (a job type whose catalogue row has a TableJob): the
+    // rows are read into one work list, the catalogue's Prepare fills in `record` once, and
+    // each thread gets a copy of it. The number of domains started (0: nothing to check); -1,
+    // with the reason in `error`, when the table is neither Temp nor Main, no database is open,
+    // the type is no such check or `record` is not its kind, Prepare refused (logged too), or
+    // the domains could not be read.
+    int StartTableJob(JobType type, const TableRows& rows, JobRecord::Data record,
+                      std::string& error);
 
     // Opens the install folder's signals store again and hands it to the database manager
     // (after an import of a new list).

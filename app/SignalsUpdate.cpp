@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/DateText.h"
 #include "db/SignalsIndex.h"
 #include "jobs/CInternetSession.h"
 #include "jobs/PoliteFetch.h"
@@ -13,14 +14,6 @@
 #include "jobs/WebGraphRelease.h"
 
 namespace {
-
-std::string IsoUtc(std::time_t when) {
-    std::tm parts{};
-    gmtime_r(&when, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 std::time_t FromIsoUtc(const std::string& text) {
     std::tm parts{};

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <ctime>
 
 namespace {
 
@@ -178,4 +179,16 @@ ExpiryChoice ChooseExpiryDate(std::string_view typed, std::size_t minTypedLength
         return {ExpiryChoice::Kind::Keep, {}};
     }
     return {ExpiryChoice::Kind::Set, FormatIsoDate(calendar)};
+}
+
+std::string IsoUtc(std::time_t when) {
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string IsoUtcNow() {
+    return IsoUtc(std::time(nullptr));
 }

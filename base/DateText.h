@@ -3,6 +3,7 @@
 // entries stand for. Dates are stored as ISO "YYYY-MM-DD" text.
 
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr int kLastDateYear = 9999;
 
 // True for a day of the Gregorian calendar within the years above.
 bool IsValidDate(const CalendarDate& date);
+
+// A moment as "YYYY-MM-DDTHH:MM:SSZ" in UTC, the form facts and imports are stamped with.
+std::string IsoUtc(std::time_t when);
+// The present moment as IsoUtc writes it.
+std::string IsoUtcNow();
 
 // "YYYY-MM-DD".
 std::string FormatIsoDate(const CalendarDate& date);

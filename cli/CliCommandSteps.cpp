@@ -162,3 +162,20 @@ int RunBatch(CliSession& session, const std::function<void(CVexmoorDoc&)>& start
     start(session.Doc());
     return session.WaitForBatch();
 }
+
+int RunTableCheck(CliSession& session, const std::string& table, bool uncheckedOnly,
+                  const std::function<int(CVexmoorDoc&, std::string&)>& start) {
+    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
+        return rc;
+    }
+    std::string error;
+    const int count = start(session.Doc(), error);
+    if (count < 0) {
+        return session.Fail(error);
+    }
+    if (count == 0) {
+        return session.Fail("nothing to check in " + table +
+                            (uncheckedOnly ? " (every row is checked)" : ""));
+    }
+    return session.WaitForBatch();
+}

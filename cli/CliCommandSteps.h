@@ -77,3 +77,11 @@ int TableDomains(CliSession& session, const CliArgs& args, std::string_view comm
 // Opens the database (when the command has not yet), starts a batch through `start` and waits
 // for its end. The exit code of the wait, or of the opening when that fails.
 int RunBatch(CliSession& session, const std::function<void(CVexmoorDoc&)>& start);
+
+// For a check over the rows of `table`: opens the database (when the command has not yet),
+// starts the check through `start` (the number of domains it checks, or -1 with the reason in
+// its error) and waits for its batch. "nothing to check in TABLE" when there is no domain to
+// check, with " (every row is checked)" when `uncheckedOnly` asked for the rows never checked.
+// The exit code.
+int RunTableCheck(CliSession& session, const std::string& table, bool uncheckedOnly,
+                  const std::function<int(CVexmoorDoc&, std::string&)>& start);

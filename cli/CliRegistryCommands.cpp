@@ -104,20 +104,12 @@ int RunRdap(CliSession& session, const CliArgs& args) {
     request.selected = given;
     request.dnsScreen = !args.Has("no-dns");
     request.details = args.Has("details");
-    if (const int rc = session.OpenDatabase(); rc != kExitOk) {
-        return rc;
-    }
-    std::string error;
-    const int count = session.Doc().StartRegistryCheck(request, error);
-    if (count < 0) {
-        return session.Fail(error);
-    }
-    if (count == 0) {
-        return session.Fail(
-            "nothing to check in " + request.table +
-            (request.scope == RegistryScope::Unchecked ? " (every row is checked)" : ""));
-    }
-    if (const int rc = session.WaitForBatch(); rc != kExitOk) {
+    if (const int rc =
+            RunTableCheck(session, request.table, request.scope == RegistryScope::Unchecked,
+                          [&request](CVexmoorDoc& doc, std::string& error) {
+                              return doc.StartRegistryCheck(request, error);
+                          });
+        rc != kExitOk) {
         return rc;
     }
     Report(session, request.table, given);

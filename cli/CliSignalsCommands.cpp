@@ -155,17 +155,10 @@ int RunArchive(CliSession& session, const CliArgs& args) {
             return rc;
         }
     }
-    std::string error;
-    const int count = session.Doc().StartArchiveCheck(request, error);
-    if (count < 0) {
-        return session.Fail(error);
-    }
-    if (count == 0) {
-        return session.Fail(
-            "nothing to check in " + request.table +
-            (request.scope == ArchiveScope::Unchecked ? " (every row is checked)" : ""));
-    }
-    return session.WaitForBatch();
+    return RunTableCheck(session, request.table, request.scope == ArchiveScope::Unchecked,
+                         [&request](CVexmoorDoc& doc, std::string& error) {
+                             return doc.StartArchiveCheck(request, error);
+                         });
 }
 
 constexpr std::array<CliOption, 1> kHistoryOptions{{{"format"}}};

@@ -1,7 +1,8 @@
 #include "db/ColumnCatalogue.h"
 
-#include <algorithm>
 #include <vector>
+
+#include "db/CatalogueRows.h"
 
 const ColumnInfo* FindColumn(int index) {
     if (index < 0 || index >= GridColumnCount()) {
@@ -72,42 +73,10 @@ std::string CatalogueSelect(std::string_view table, std::string_view sort) {
 
 std::string CatalogueSelect(std::span<const ColumnInfo> columns, std::string_view table,
                             std::string_view sort) {
-    std::string sql = "SELECT ";
-    std::vector<std::string_view> joins;
-    bool first = true;
+    std::vector<const ColumnInfo*> pointers;
+    pointers.reserve(columns.size());
     for (const ColumnInfo& column : columns) {
-        // The signals store's columns are no SQL values: the row reader looks them up.
-        if (column.FromSignals()) {
-            continue;
-        }
-        if (!first) {
-            sql += ", ";
-        }
-        first = false;
-        if (column.Joined()) {
-            sql += column.source;
-            if (!column.join.empty() &&
-                std::find(joins.begin(), joins.end(), column.join) == joins.end()) {
-                joins.push_back(column.join);
-            }
-        } else {
-            sql += "D.";
-            sql += column.name;
-        }
-        // The alias keeps the names the sort and the value rules go by, whatever the joins.
-        sql += " AS ";
-        sql += column.name;
+        pointers.push_back(&column);
     }
-    sql += " FROM [";
-    sql += table;
-    sql += "] AS D";
-    for (const std::string_view join : joins) {
-        sql += ' ';
-        sql += join;
-    }
-    if (!sort.empty()) {
-        sql += " ORDER BY ";
-        sql += sort;
-    }
-    return sql;
+    return CatalogueRowsSql(pointers, table, sort, false);
 }

@@ -1,8 +1,8 @@
 #include "db/HistoryTable.h"
 
 #include <charconv>
-#include <ctime>
 
+#include "base/DateText.h"
 #include "base/PlainText.h"
 #include "db/SignalsStore.h"
 #include "db/SqliteDb.h"
@@ -22,15 +22,6 @@ std::string List(const Names& names, std::string_view prefix) {
         list += name;
     }
     return list;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
 }
 
 std::string Schema() {
@@ -91,7 +82,7 @@ bool AppendHistory(SqliteDb& db, const std::vector<std::string>& domains, const 
     if (domains.empty()) {
         return true;
     }
-    const std::string when = taken.empty() ? UtcNow() : std::string(taken);
+    const std::string when = taken.empty() ? IsoUtcNow() : std::string(taken);
     SqliteStmt drop = db.Prepare("DELETE FROM History WHERE URL = ?1 AND Taken = ?2");
     SqliteStmt insert = db.Prepare(
         "INSERT INTO History (URL, Taken" + List(kHistoryCounts, "") + ", ExpiryDate" +

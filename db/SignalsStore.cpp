@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/DateText.h"
 #include "db/SignalName.h"
 #include "db/SignalsFileReader.h"
 #include "db/SignalsImport.h"
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr const char* kImportsFile = "imports.json";
-
-std::string IsoUtc(std::time_t when) {
-    std::tm parts{};
-    gmtime_r(&when, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 }  // namespace
 

@@ -1,25 +1,16 @@
 #include "jobs/CArchiveCheck.h"
 
-#include <ctime>
-
+#include "base/DateText.h"
 #include "base/Log.h"
 #include "db/ArchiveFacts.h"
 #include "jobs/ArchiveCdx.h"
 #include "jobs/DomainName.h"
 #include "jobs/PoliteFetch.h"
 #include "jobs/RateLimiter.h"
+#include "jobs/ServicesConfig.h"
 #include "jobs/StArchiveCheck.h"
 
 namespace {
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
 
 std::string YearsText(const ArchiveSummary& summary) {
     std::string text;
@@ -33,6 +24,12 @@ std::string YearsText(const ArchiveSummary& summary) {
 }
 
 }  // namespace
+
+bool CArchiveCheck::Prepare(StArchiveCheck& request, const ServicesConfig& services, std::string&) {
+    request.cdxUrl = services.ArchiveCdxUrl;
+    request.perMinute = services.ArchivePerMinute;
+    return true;
+}
 
 void CArchiveCheck::DoJob() {
     const StArchiveCheck* request = Record<StArchiveCheck>();
@@ -92,7 +89,7 @@ void CArchiveCheck::DoJob() {
         }
         if (complete) {
             PushStrStack(ArchiveFactsCommand({domain, summary.first, summary.last, summary.lastOk,
-                                              summary.captures, YearsText(summary), UtcNow()}));
+                                              summary.captures, YearsText(summary), IsoUtcNow()}));
         } else if (!resumeKey.empty()) {
             WriteLog("Archive check: more pages than followed", LOG_NO_VALUE, domain);
         }

@@ -5,11 +5,24 @@
 // those days per year; the facts go to the database as a queue command. Every request waits
 // for its turn at the shared rate limiter and honours the archive's 429s.
 
+#include <string>
+
 #include "jobs/CJobThread.h"
+
+struct ServicesConfig;
+struct StArchiveCheck;
 
 class CArchiveCheck : public CJobThread {
   public:
     const char* ClassName() const override { return "CArchiveCheck"; }
+
+    // Its start, as the catalogue's TableJob reads it: a row is checked once the archive's
+    // facts of it are stored, and the archive is one host with a pace of its own, so more
+    // threads than a few only wait.
+    static constexpr const char* kCheckedColumn = "ArchiveChecked";
+    static constexpr int kMaxThreads = 4;
+    static bool Prepare(StArchiveCheck& request, const ServicesConfig& services,
+                        std::string& error);
 
   protected:
     void DoJob() override;

@@ -1,30 +1,19 @@
 #include "jobs/CCzdsImport.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "base/FileSteps.h"
 #include "jobs/CzdsClient.h"
 #include "jobs/CzdsRules.h"
 #include "jobs/StCzdsRequest.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Progress given to the sign-in and the list of zones.
 constexpr int kListSteps = 10;
-
-std::vector<std::string> FileNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 std::string ReadLine(const std::string& path) {
     std::ifstream in(path);
@@ -99,7 +88,7 @@ void CCzdsImport::DoJob() {
                 Report("zone ." + tld + ": downloaded today already");
                 break;
         }
-        const std::vector<std::string> kept = KeptZoneFiles(tld, FileNames(request->zonesFolder));
+        const std::vector<std::string> kept = KeptZoneFiles(tld, FileNamesIn(request->zonesFolder));
         // The pair of files last compared: a run that finds nothing new compares nothing again.
         const std::string marker = request->zonesFolder + "/" + tld + ".diffed";
         if (request->downloadOnly || kept.size() < 2 || ReadLine(marker) == kept.back()) {

@@ -1,10 +1,10 @@
 #include "jobs/CRegistryCheck.h"
 
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <vector>
 
+#include "base/DateText.h"
 #include "base/Log.h"
 #include "db/DomainFacts.h"
 #include "jobs/DnsScreen.h"
@@ -13,20 +13,17 @@
 #include "jobs/RateLimiter.h"
 #include "jobs/RdapAnswer.h"
 #include "jobs/RdapBootstrap.h"
+#include "jobs/RdapBootstrapFiles.h"
+#include "jobs/ServicesConfig.h"
 #include "jobs/StRegistryCheck.h"
 
-namespace {
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
+bool CRegistryCheck::Prepare(StRegistryCheck& request, const ServicesConfig& services,
+                             std::string& error) {
+    request.dnsServers = services.DnsServers;
+    request.rdapPerMinute = services.RdapPerMinute;
+    request.bootstrap = LoadRdapBootstrap(RdapSourcesOf(services), error);
+    return request.bootstrap != nullptr;
 }
-
-}  // namespace
 
 void CRegistryCheck::DoJob() {
     const StRegistryCheck* request = Record<StRegistryCheck>();
@@ -60,7 +57,7 @@ void CRegistryCheck::DoJob() {
         }
         PushStrStack(
             RegistryFactsCommand({domain, std::string(RegistryStatusText(facts.status)),
-                                  facts.expires, facts.created, facts.registrar, UtcNow()}));
+                                  facts.expires, facts.created, facts.registrar, IsoUtcNow()}));
         const int available = RegAvailableFor(facts.status);
         if (available >= 0) {
             PushStrStack(RegAvailableCommand(request->table, domain, available));

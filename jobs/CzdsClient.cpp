@@ -13,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "base/FileSteps.h"
 #include "jobs/CzdsRules.h"
+#include "jobs/DownloadValidators.h"
 #include "jobs/RateLimiter.h"
 
 namespace fs = std::filesystem;
@@ -72,43 +74,6 @@ std::string Why(const PageResult& page) {
         return "the answer broke off: " + page.error;
     }
     return "the server answered " + std::to_string(page.status);
-}
-
-struct Validators {
-    std::string etag;
-    std::string lastModified;
-};
-
-Validators ReadValidators(const std::string& path) {
-    Validators kept;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("etag=")) {
-            kept.etag = line.substr(5);
-        } else if (line.starts_with("last-modified=")) {
-            kept.lastModified = line.substr(14);
-        }
-    }
-    return kept;
-}
-
-void WriteValidators(const std::string& path, const PageResult& page) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!page.etag.empty()) {
-        out << "etag=" << page.etag << '\n';
-    }
-    if (!page.lastModified.empty()) {
-        out << "last-modified=" << page.lastModified << '\n';
-    }
-}
-
-std::vector<std::string> FileNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 }  // namespace
@@ -251,7 +216,7 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
     ZoneFetch fetch;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::vector<std::string> kept = KeptZoneFiles(tld, FileNames(folder));
+    const std::vector<std::string> kept = KeptZoneFiles(tld, FileNamesIn(folder));
     const std::string target = folder + "/" + KeptZoneName(tld, today);
     if (!kept.empty()) {
         fetch.path = folder + "/" + kept.back();
@@ -261,7 +226,7 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
         }
     }
     // A part of an earlier day's download is of another version: it goes.
-    for (const std::string& name : FileNames(folder)) {
+    for (const std::string& name : FileNamesIn(folder)) {
         if (name.starts_with(tld + "-") && name.ends_with(".zone.gz.part") &&
             folder + "/" + name != target + ".part") {
             fs::remove(folder + "/" + name, ec);
@@ -276,7 +241,7 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
         std::uintmax_t partSize = fs::exists(part, ec) ? fs::file_size(part, ec) : 0;
         std::vector<std::string> headers;
         if (partSize > 0) {
-            const Validators of = ReadValidators(partMeta);
+            const DownloadValidators of = DownloadValidators::Read(partMeta);
             const std::string& validator = !of.etag.empty() ? of.etag : of.lastModified;
             if (validator.empty()) {
                 // Nothing tells whether the rest would be of the same file: start again.
@@ -288,13 +253,7 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
             }
         }
         if (partSize == 0 && !kept.empty()) {
-            const Validators of = ReadValidators(meta);
-            if (!of.etag.empty()) {
-                headers.push_back("If-None-Match: " + of.etag);
-            }
-            if (!of.lastModified.empty()) {
-                headers.push_back("If-Modified-Since: " + of.lastModified);
-            }
+            DownloadValidators::Read(meta).AddConditions(headers);
         }
         std::FILE* out = nullptr;
         bool openFailed = false;
@@ -314,7 +273,8 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
         }
         const bool closed = out == nullptr || std::fclose(out) == 0;
         if (fs::exists(part, ec) && (page.status == 200 || page.status == 206)) {
-            WriteValidators(partMeta, page);
+            std::ofstream(partMeta, std::ios::binary | std::ios::trunc)
+                << DownloadValidators::Of(page).Text();
         }
         if (page.stopped) {
             fetch.outcome = ZoneFetch::Outcome::kStopped;
@@ -343,10 +303,11 @@ ZoneFetch CzdsClient::FetchZone(const std::string& link, const std::string& tld,
                 fetch.error = "cannot write " + target;
                 return fetch;
             }
-            WriteValidators(meta, page);
+            std::ofstream(meta, std::ios::binary | std::ios::trunc)
+                << DownloadValidators::Of(page).Text();
             fs::remove(partMeta, ec);
             // The last two files of the TLD are kept.
-            const std::vector<std::string> now = KeptZoneFiles(tld, FileNames(folder));
+            const std::vector<std::string> now = KeptZoneFiles(tld, FileNamesIn(folder));
             for (std::size_t i = 0; i + 2 < now.size(); ++i) {
                 fs::remove(folder + "/" + now[i], ec);
             }

@@ -6,47 +6,11 @@
 #include <sstream>
 #include <vector>
 
+#include "base/FileSteps.h"
+#include "jobs/DownloadValidators.h"
 #include "jobs/PoliteFetch.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Validators {
-    std::string etag;
-    std::string lastModified;
-};
-
-Validators ReadValidators(const std::string& path) {
-    Validators kept;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("etag=")) {
-            kept.etag = line.substr(5);
-        } else if (line.starts_with("last-modified=")) {
-            kept.lastModified = line.substr(14);
-        }
-    }
-    return kept;
-}
-
-// Writes `bytes` to `path` through a temporary file and a rename, so that a broken write
-// never leaves half a list where the last good one was.
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    return !ec;
-}
-
-}  // namespace
 
 std::string DropCacheName(const std::string& url) {
     std::string_view rest = url;
@@ -83,13 +47,7 @@ DropDownload DownloadDropList(CInternetSession& session, const std::string& url,
 
     std::vector<std::string> headers;
     if (fs::exists(download.path, ec)) {
-        const Validators kept = ReadValidators(metaPath);
-        if (!kept.etag.empty()) {
-            headers.push_back("If-None-Match: " + kept.etag);
-        }
-        if (!kept.lastModified.empty()) {
-            headers.push_back("If-Modified-Since: " + kept.lastModified);
-        }
+        DownloadValidators::Read(metaPath).AddConditions(headers);
     }
     const PageResult page = GetPolitely(session, url, headers, RetryPolicy{}, stop, maxBytes + 1);
     if (page.stopped) {
@@ -114,14 +72,8 @@ DropDownload DownloadDropList(CInternetSession& session, const std::string& url,
             url + ": the list is larger than " + std::to_string(maxBytes >> 20) + " MiB";
         return download;
     }
-    std::string meta;
-    if (!page.etag.empty()) {
-        meta += "etag=" + page.etag + "\n";
-    }
-    if (!page.lastModified.empty()) {
-        meta += "last-modified=" + page.lastModified + "\n";
-    }
-    if (!WriteWhole(download.path, page.text) || !WriteWhole(metaPath, meta)) {
+    if (!WriteWholeFile(download.path, page.text) ||
+        !WriteWholeFile(metaPath, DownloadValidators::Of(page).Text())) {
         download.error = "cannot write " + download.path;
         return download;
     }

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "jobs/CAnalyzePages.h"
-#include "jobs/CCzdsImport.h"
 #include "jobs/CArchiveCheck.h"
+#include "jobs/CCzdsImport.h"
 #include "jobs/CDelSiteImport.h"
 #include "jobs/CDropListImport.h"
 #include "jobs/CFilterLinks.h"
@@ -34,6 +34,37 @@ constexpr JobKind Row(JobType type, const char* name) {
     return JobKind{type, name, RecordIndex<Record>::value, Make<Job>};
 }
 
+template <typename Job, typename Record>
+bool PrepareAs(JobRecord::Data& record, const ServicesConfig& services, std::string& error) {
+    auto* held = std::get_if<std::unique_ptr<Record>>(&record);
+    if (held == nullptr || *held == nullptr) {
+        error = "The job was handed no request of its kind";
+        return false;
+    }
+    return Job::Prepare(**held, services, error);
+}
+
+template <typename Record>
+JobRecord::Data CopyAs(const JobRecord::Data& record) {
+    const auto* held = std::get_if<std::unique_ptr<Record>>(&record);
+    if (held == nullptr || *held == nullptr) {
+        return {};
+    }
+    return std::make_unique<Record>(**held);
+}
+
+template <typename Job, typename Record>
+constexpr TableJob kTableJob{Job::kCheckedColumn, Job::kMaxThreads, PrepareAs<Job, Record>,
+                             CopyAs<Record>};
+
+// A row for a check over the rows of a table (see TableJob).
+template <typename Job, typename Record>
+constexpr JobKind TableRow(JobType type, const char* name) {
+    JobKind kind = Row<Job, Record>(type, name);
+    kind.table = &kTableJob<Job, Record>;
+    return kind;
+}
+
 using enum JobType;
 
 constexpr std::array kCatalogue = {
@@ -47,11 +78,11 @@ constexpr std::array kCatalogue = {
     Row<CDelSiteImport, StListingRequest>(ListingImport, "CDelSiteImport"),
     Row<CLinksUpdate, StPopularityJob>(Update, "CLinksUpdate"),
     Row<CLinksMonitor, void>(Monitor, "CLinksMonitor"),
-    Row<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
+    TableRow<CRegistryCheck, StRegistryCheck>(RegistryCheck, "CRegistryCheck"),
     Row<CDropListImport, StDropImport>(DropListImport, "CDropListImport"),
     Row<CZoneDiffImport, StZoneDiff>(ZoneDiffImport, "CZoneDiffImport"),
     Row<CCzdsImport, StCzdsRequest>(CzdsImport, "CCzdsImport"),
-    Row<CArchiveCheck, StArchiveCheck>(ArchiveCheck, "CArchiveCheck"),
+    TableRow<CArchiveCheck, StArchiveCheck>(ArchiveCheck, "CArchiveCheck"),
 };
 
 }  // namespace

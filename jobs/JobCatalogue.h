@@ -1,10 +1,13 @@
 #pragma once
 // The job catalogue: for each job type its class, its name for the log and the record it
 // reads. A new kind of job is one class, one JobType value and one row here (and, when it
-// reads a record of a new kind, that record added to JobRecord::Data).
+// reads a record of a new kind, that record added to JobRecord::Data). A check over the rows
+// of a table also says here how its start prepares it, so that the document starts it with no
+// code of its own (CVexmoorDoc::StartTableJob).
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -12,6 +15,7 @@
 #include "jobs/JobType.h"
 
 class CJobThread;
+struct ServicesConfig;
 
 // The index in JobRecord::Data of the record `T` (held as std::unique_ptr<T>); 0, the empty
 // alternative, for void: a job that reads no record.
@@ -35,11 +39,26 @@ struct RecordIndex<T, std::variant<Held...>> {
     static_assert(value < sizeof...(Held), "the record is not an alternative of JobRecord::Data");
 };
 
+// What the start of a check over the rows of a table needs from its job class `Job`:
+//   static constexpr const char* kCheckedColumn;  // the DomainFacts column a checked row has a
+//                                                  // value in; null: any facts row counts
+//   static constexpr int kMaxThreads;              // 0: as many as the setting allows
+//   static bool Prepare(Record&, const ServicesConfig&, std::string& error);
+// Prepare fills in what the record takes from services.ini and the install folder, once for the
+// start; false, with the reason, when the check cannot run. Each thread gets a copy.
+struct TableJob {
+    const char* checkedColumn;
+    int maxThreads;
+    bool (*prepare)(JobRecord::Data& record, const ServicesConfig& services, std::string& error);
+    JobRecord::Data (*copy)(const JobRecord::Data& record);
+};
+
 struct JobKind {
     JobType type;
     const char* name;    // the class name, for the log
     std::size_t record;  // RecordIndex of the record it reads
     std::unique_ptr<CJobThread> (*create)();
+    const TableJob* table = nullptr;  // set for a check over the rows of a table
 };
 
 // The catalogue's row for `type`; null for a number it does not hold.

@@ -5,9 +5,13 @@
 #include <sstream>
 #include <vector>
 
+#include "base/FileSteps.h"
+#include "base/InstallPath.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/DownloadValidators.h"
 #include "jobs/PoliteFetch.h"
 #include "jobs/RdapData.h"
+#include "jobs/ServicesConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -28,29 +32,19 @@ bool ReadText(const std::string& path, std::string& text) {
     return true;
 }
 
-// Writes beside the target, then renames: a reader never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    return !ec;
-}
-
 void LayOut(const std::string& path, const char* shipped) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        WriteWhole(path, shipped);
+        WriteWholeFile(path, shipped);
     }
 }
 
 }  // namespace
+
+RdapSources RdapSourcesOf(const ServicesConfig& services) {
+    return RdapSources{g_strInstallPath + "/rdap", services.RdapBootstrap, services.RdapServers,
+                       services.AllowPrivateAddresses};
+}
 
 std::string BootstrapPath(const RdapSources& sources) {
     if (!sources.bootstrap.empty() && !IsUrl(sources.bootstrap)) {
@@ -98,20 +92,14 @@ RefreshResult RefreshRdapBootstrap(const RdapSources& sources, int timeoutSecond
     const std::string metaPath = target + ".meta";
     // The meta file: the ETag on its first line, Last-Modified on its second.
     std::string meta;
-    std::string etag;
-    std::string lastModified;
+    DownloadValidators kept;
     if (ReadText(metaPath, meta) && fs::exists(target, ec)) {
         std::istringstream lines(meta);
-        std::getline(lines, etag);
-        std::getline(lines, lastModified);
+        std::getline(lines, kept.etag);
+        std::getline(lines, kept.lastModified);
     }
     std::vector<std::string> headers = {"Accept: application/json"};
-    if (!etag.empty()) {
-        headers.push_back("If-None-Match: " + etag);
-    }
-    if (!lastModified.empty()) {
-        headers.push_back("If-Modified-Since: " + lastModified);
-    }
+    kept.AddConditions(headers);
     SessionOptions options;
     options.connectTimeoutMs = timeoutSeconds * 1000L;
     options.stallTimeoutMs = timeoutSeconds * 1000L;
@@ -140,11 +128,11 @@ RefreshResult RefreshRdapBootstrap(const RdapSources& sources, int timeoutSecond
                   std::to_string(page.status) + (why.empty() ? "" : " (" + why + ")");
         return RefreshResult::kFailed;
     }
-    if (!WriteWhole(target, page.text)) {
+    if (!WriteWholeFile(target, page.text)) {
         message = "The bootstrap file could not be written: " + target;
         return RefreshResult::kFailed;
     }
-    WriteWhole(metaPath, page.etag + "\n" + page.lastModified + "\n");
+    WriteWholeFile(metaPath, page.etag + "\n" + page.lastModified + "\n");
     message = "The RDAP bootstrap file was refreshed: " + std::to_string(check.size()) + " labels";
     return RefreshResult::kUpdated;
 }

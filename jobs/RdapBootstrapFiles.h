@@ -10,11 +10,16 @@
 #include "jobs/RdapBootstrap.h"
 
 struct RdapSources {
-    std::string folder;     // the install folder's "rdap" folder
-    std::string bootstrap;  // RdapBootstrap= of services.ini: a URL or a file path
-    std::string servers;    // RdapServers= of services.ini
+    std::string folder;                  // the install folder's "rdap" folder
+    std::string bootstrap;               // RdapBootstrap= of services.ini: a URL or a file path
+    std::string servers;                 // RdapServers= of services.ini
     bool allowPrivateAddresses = false;  // AllowPrivateAddresses= of services.ini
 };
+
+struct ServicesConfig;
+
+// The sources services.ini names, with the install folder's "rdap" folder.
+RdapSources RdapSourcesOf(const ServicesConfig& services);
 
 // The bootstrap file's path: the file RdapBootstrap= names when it is no http(s) URL, else
 // folder + "/dns.json".

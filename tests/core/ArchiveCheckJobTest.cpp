@@ -5,52 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "JobsFixture.h"
+#include "ServiceJobsFixture.h"
 #include "SqlRows.h"
-#include "jobs/RateLimiter.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct CdxReply {
-    int status;
-    std::string body;
-    std::string retryAfter;
-};
+using CdxReply = QueuedReply;
 
 const std::string kHeader = "[[\"timestamp\",\"statuscode\"],\n";
 
 }  // namespace
 
-class ArchiveCheck : public JobsFixture {
+class ArchiveCheck : public ServiceJobsFixture {
   protected:
+    ArchiveCheck() : ServiceJobsFixture({200, "[]", ""}) {}
+
     void SetUp() override {
-        JobsFixture::SetUp();
-        unsetenv("http_proxy");
-        RateLimiter::Shared().Reset();
+        ServiceJobsFixture::SetUp();
         cdx.Get("/cdx/search/cdx", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            const std::string key =
-                req.get_param_value("url") + "#" + req.get_param_value("resumeKey");
-            arrivals[key].push_back(Clock::now());
-            queries.push_back(req.target);
-            CdxReply reply{200, "[]", ""};
-            auto& queue = replies[key];
-            if (!queue.empty()) {
-                reply = queue.front();
-                if (queue.size() > 1) {
-                    queue.erase(queue.begin());
-                }
-            }
-            res.status = reply.status;
-            if (!reply.retryAfter.empty()) {
-                res.set_header("Retry-After", reply.retryAfter);
+            const CdxReply reply =
+                Answer(req.get_param_value("url") + "#" + req.get_param_value("resumeKey"), res);
+            {
+                std::lock_guard lock(mutex);
+                queries.push_back(req.target);
             }
             res.set_content(reply.body, "application/json");
         });
@@ -59,19 +40,6 @@ class ArchiveCheck : public JobsFixture {
         services.ArchiveCdxUrl = cdx.Url("/cdx/search/cdx");
         services.ArchivePerMinute = 60000;
         doc->SetServices(services);
-    }
-    void TearDown() override {
-        JobsFixture::TearDown();
-        RateLimiter::Shared().Reset();
-    }
-
-    void Reply(const std::string& key, std::vector<CdxReply> queue) {
-        std::lock_guard lock(mutex);
-        replies[key] = std::move(queue);
-    }
-    std::vector<Clock::time_point> Arrivals(const std::string& key) {
-        std::lock_guard lock(mutex);
-        return arrivals[key];
     }
 
     // Runs a check; "URL|First|Last|LastOk|Captures|Years" of the checked rows by URL.
@@ -90,8 +58,6 @@ class ArchiveCheck : public JobsFixture {
     }
 
     std::mutex mutex;
-    std::map<std::string, std::vector<CdxReply>> replies;
-    std::map<std::string, std::vector<Clock::time_point>> arrivals;
     std::vector<std::string> queries;
     FakeServer cdx{8};
 };

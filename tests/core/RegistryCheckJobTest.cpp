@@ -4,55 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "FakeDnsServer.h"
 #include "FileText.h"
-#include "JobsFixture.h"
+#include "ServiceJobsFixture.h"
 #include "SqlRows.h"
-#include "jobs/RateLimiter.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Fixture(const std::string& name) {
     return ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/rdap/" + name);
 }
 
-struct RdapReply {
-    int status;
-    std::string body;
-    std::string retryAfter;
-};
+using RdapReply = QueuedReply;
 
 }  // namespace
 
-class RegistryCheck : public JobsFixture {
+class RegistryCheck : public ServiceJobsFixture {
   protected:
+    RegistryCheck()
+        : ServiceJobsFixture({404, "{\"errorCode\":404,\"title\":\"Not Found\"}", ""}) {}
+
     void SetUp() override {
-        JobsFixture::SetUp();
-        unsetenv("http_proxy");  // the RDAP server is reached directly
-        RateLimiter::Shared().Reset();
+        ServiceJobsFixture::SetUp();
         rdap.Get("/domain/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            const std::string name = req.matches[1];
-            arrivals[name].push_back(Clock::now());
-            auto& queue = replies[name];
-            RdapReply reply{404, "{\"errorCode\":404,\"title\":\"Not Found\"}", ""};
-            if (!queue.empty()) {
-                reply = queue.front();
-                if (queue.size() > 1) {
-                    queue.erase(queue.begin());
-                }
-            }
-            res.status = reply.status;
-            if (!reply.retryAfter.empty()) {
-                res.set_header("Retry-After", reply.retryAfter);
-            }
+            const RdapReply reply = Answer(req.matches[1], res);
             const bool html = reply.body.rfind("<", 0) == 0;
             res.set_content(reply.body, html ? "text/html" : "application/rdap+json");
         });
@@ -66,22 +44,9 @@ class RegistryCheck : public JobsFixture {
         services.RdapPerMinute = 60000;
         doc->SetServices(services);
     }
-    void TearDown() override {
-        JobsFixture::TearDown();
-        RateLimiter::Shared().Reset();
-    }
 
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
-    }
-
-    void Reply(const std::string& name, std::vector<RdapReply> queue) {
-        std::lock_guard lock(mutex);
-        replies[name] = std::move(queue);
-    }
-    std::vector<Clock::time_point> Arrivals(const std::string& name) {
-        std::lock_guard lock(mutex);
-        return arrivals[name];
     }
 
     // Runs a check and returns "URL|Status|Expires|Created|Registrar|RegAvailable" by URL.
@@ -104,9 +69,6 @@ class RegistryCheck : public JobsFixture {
         }
         return name.rfind("broken", 0) == 0 ? R::kServFail : R::kNxDomain;
     }};
-    std::mutex mutex;
-    std::map<std::string, std::vector<RdapReply>> replies;
-    std::map<std::string, std::vector<Clock::time_point>> arrivals;
     FakeServer rdap{8};
 };
 
