@@ -1,21 +1,6 @@
 #include "app/BrowserUrl.h"
 
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-        if (a != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+#include "base/PlainText.h"
 
 bool IsBrowserUrl(std::string_view url) {
     std::string_view rest;

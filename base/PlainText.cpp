@@ -35,3 +35,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
                return SmallLetter(x) == SmallLetter(y);
            });
 }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}

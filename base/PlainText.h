@@ -13,3 +13,6 @@ std::string LowerCase(std::string_view text);
 
 // True when `a` and `b` are the same text but for the case of ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// True when `text` begins with `prefix` but for the case of ASCII letters.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);

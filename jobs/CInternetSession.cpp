@@ -1,29 +1,23 @@
 #include "jobs/CInternetSession.h"
 
-#include "base/PlainText.h"
-#include "jobs/RateLimiter.h"
-
 #include <curl/curl.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 
+#include "base/PlainText.h"
 #include "jobs/AddressRules.h"
+#include "jobs/AnswerBody.h"
+#include "jobs/ProxyRules.h"
+#include "jobs/RateLimiter.h"
+#include "jobs/TransferLimits.h"
 
 namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
 constexpr long kMaxRedirects = 10;
-constexpr long kDefaultStallSeconds = 60;
-constexpr long kDefaultTotalSeconds = 300;
-// A streamed download (a zone file of gigabytes) may outlast the whole-transfer limit while it
-// keeps this average pace from its start; a trickle ends at the limit as a page does.
-constexpr curl_off_t kMinDownloadBytesPerSecond = 64 << 10;
 // Longest wait inside one transfer before the stop flag is looked at again.
 constexpr int kStopPollMs = 50;
 
@@ -45,20 +39,6 @@ int MapCurlError(CURLcode code) {
     }
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const unsigned char a = static_cast<unsigned char>(text[i]);
-        const unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if ((a | 0x20) != (b | 0x20)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "HTTP/1.1 200 OK" -> 200; 0 when the line holds no three-digit code.
 int ParseStatus(std::string_view line) {
     const std::size_t space = line.find(' ');
@@ -75,51 +55,6 @@ int ParseStatus(std::string_view line) {
     return status;
 }
 
-const char* Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// Whether a no_proxy list sends requests for `host` straight to it: "*", the host itself, or a
-// domain the host lies in ("example.com" and ".example.com" both cover "www.example.com").
-bool NoProxyCovers(std::string_view list, std::string_view host) {
-    while (!list.empty()) {
-        const std::size_t comma = list.find(',');
-        std::string_view entry = TrimBlanks(list.substr(0, comma));
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        if (entry == "*") {
-            return true;
-        }
-        if (!entry.empty() && entry.front() == '.') {
-            entry.remove_prefix(1);
-        }
-        if (entry.empty() || entry.size() > host.size() ||
-            !StartsWithNoCase(host.substr(host.size() - entry.size()), entry)) {
-            continue;
-        }
-        if (entry.size() == host.size() || host[host.size() - entry.size() - 1] == '.') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether libcurl sends a request for `url` to a proxy named by the environment (the variables
-// libcurl itself reads); the proxy then resolves the host, not this program.
-bool ProxyApplies(const std::string& url, const std::string& host) {
-    const bool https = StartsWithNoCase(url, "https:");
-    const char* proxy =
-        https ? (Env("https_proxy") ? Env("https_proxy") : Env("HTTPS_PROXY")) : Env("http_proxy");
-    if (proxy == nullptr) {
-        proxy = Env("all_proxy") ? Env("all_proxy") : Env("ALL_PROXY");
-    }
-    if (proxy == nullptr) {
-        return false;
-    }
-    const char* noProxy = Env("no_proxy") ? Env("no_proxy") : Env("NO_PROXY");
-    return noProxy == nullptr || !NoProxyCovers(noProxy, host);
-}
-
 }  // namespace
 
 void InitInternet() {
@@ -128,41 +63,26 @@ void InitInternet() {
 }
 
 struct CInternetSession::Impl {
-    using Clock = std::chrono::steady_clock;
-    enum class Body { kLines, kRaw, kSink };
+    using Body = AnswerBody::Mode;
     enum class Abort { kNone, kStop, kStall, kDeadline, kRefused };
 
     SessionOptions options;
-    std::chrono::milliseconds stallLimit;
-    std::chrono::milliseconds totalLimit;
+    TransferLimits limits;
     CURLM* multi = nullptr;  // owns the connection cache the session's pages share
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // State of the transfer in progress.
     PageResult* result = nullptr;
-    Body body = Body::kLines;
-    const std::function<bool(int status, std::string_view data)>* sink = nullptr;
-    bool sinkFailed = false;  // the sink refused the bytes
-    std::size_t maxBytes = 0;
-    int lines = 0;
-    bool limitReached = false;       // the write callback ended the read on purpose
-    bool answerBegun = false;        // the status line of the answer being delivered has arrived
-    bool connected = false;          // the request is about to go out on a connection
-    Clock::time_point lastActivity;  // connection ready, or the last bytes moved
-    Clock::time_point started;       // the transfer began
-    Clock::time_point deadline;      // the whole transfer ends here (a download: see below)
-    std::string requestUrl;          // the address of the answer being delivered
-    bool proxied = false;            // a proxy resolves the host of requestUrl
-    std::string refusedHost;         // set: an address the session may not reach was asked for
-    curl_off_t lastDown = 0;
-    curl_off_t lastUp = 0;
+    AnswerBody answer;
+    bool answerBegun = false;  // the status line of the answer being delivered has arrived
+    std::string requestUrl;    // the address of the answer being delivered
+    bool proxied = false;      // a proxy resolves the host of requestUrl
+    std::string refusedHost;   // set: an address the session may not reach was asked for
     Abort abortReason = Abort::kNone;
 
     explicit Impl(const SessionOptions& o)
-        : options(o),
-          stallLimit(o.stallTimeoutMs > 0 ? o.stallTimeoutMs : kDefaultStallSeconds * 1000),
-          totalLimit(o.totalTimeoutMs > 0 ? o.totalTimeoutMs : kDefaultTotalSeconds * 1000) {}
+        : options(o), limits(o.stallTimeoutMs, o.totalTimeoutMs) {}
     ~Impl() { Release(); }
 
     void Release() {
@@ -176,8 +96,8 @@ struct CInternetSession::Impl {
         }
     }
 
-    // Whether the transfer in progress must end now: the stop flag is set, or nothing has moved
-    // on the connection for the stall limit.
+    // Whether the transfer in progress must end now: the stop flag is set, a refused address
+    // was asked for, or a time limit has passed.
     Abort CheckAbort() const {
         if (options.stopFlag != nullptr && options.stopFlag->load(std::memory_order_relaxed) != 0) {
             return Abort::kStop;
@@ -185,19 +105,15 @@ struct CInternetSession::Impl {
         if (!refusedHost.empty()) {
             return Abort::kRefused;
         }
-        if (Clock::now() >= deadline && !(body == Body::kSink && KeepsDownloadPace())) {
-            return Abort::kDeadline;
-        }
-        if (connected && Clock::now() - lastActivity >= stallLimit) {
-            return Abort::kStall;
+        switch (limits.Check(answer.mode() == Body::kSink)) {
+            case TransferLimits::Over::kDeadline:
+                return Abort::kDeadline;
+            case TransferLimits::Over::kStall:
+                return Abort::kStall;
+            case TransferLimits::Over::kNone:
+                break;
         }
         return Abort::kNone;
-    }
-
-    bool KeepsDownloadPace() const {
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
-        return lastDown >= kMinDownloadBytesPerSecond * static_cast<curl_off_t>(seconds);
     }
 
     bool EnsureHandles() {
@@ -226,7 +142,7 @@ struct CInternetSession::Impl {
         // second for that long. libcurl measures the speed over a window of several seconds,
         // so after a burst of data it notices a stall only seconds late; CheckAbort holds the
         // exact limit, and this stays as the library's own guard.
-        const long stallSeconds = static_cast<long>((stallLimit.count() + 999) / 1000);
+        const long stallSeconds = static_cast<long>((limits.StallLimit().count() + 999) / 1000);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
@@ -275,16 +191,14 @@ struct CInternetSession::Impl {
     // Called once the connection (with its TLS handshake) is made or reused, before the
     // request is sent: from here on the stall limit applies instead of the connect time-out.
     static int OnConnected(void* user, char*, char*, int, int) {
-        auto* self = static_cast<Impl*>(user);
-        self->connected = true;
-        self->lastActivity = Clock::now();
+        static_cast<Impl*>(user)->limits.Connected();
         return CURL_PREREQFUNC_OK;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         const std::size_t length = size * count;
-        self->lastActivity = Clock::now();
+        self->limits.Moved();
         self->Header(std::string_view(data, length));
         // A redirect to an address the session may not reach is not followed.
         return self->refusedHost.empty() ? length : 0;
@@ -320,99 +234,23 @@ struct CInternetSession::Impl {
             }
             if (status < 200 || followed) {
                 answerBegun = false;
-                // A followed redirect may connect elsewhere: the connect time-out governs again.
-                connected = !followed;
+                if (followed) {
+                    limits.Reconnecting();
+                }
             }
         }
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
-        const std::size_t length = size * count;
-        self->lastActivity = Clock::now();
-        // A short count ends the transfer; limitReached marks that end as a normal one.
-        switch (self->body) {
-            case Body::kLines:
-                return self->TakeLines(data, length);
-            case Body::kSink:
-                return self->TakeSink(data, length);
-            case Body::kRaw:
-                break;
-        }
-        return self->TakeRaw(data, length);
-    }
-
-    // Appends the bytes without CR and LF, counting lines; stops after kMaxLines lines (a last
-    // line without LF counts too, it simply ends with the data) or kMaxPageBytes bytes of text.
-    // At the limit the rest of the chunk is refused, which ends the transfer; a chunk that
-    // ends exactly at the limit is taken whole, so a page that ends there keeps its
-    // connection, and the next chunk (if any) is refused.
-    std::size_t TakeLines(const char* data, std::size_t length) {
-        if (limitReached) {
-            return 0;
-        }
-        std::string& text = result->text;
-        std::size_t pos = 0;
-        while (pos < length) {
-            const void* lf = std::memchr(data + pos, '\n', length - pos);
-            const std::size_t end =
-                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data)
-                              : length;
-            const std::size_t before = text.size();
-            text.append(data + pos, end - pos);
-            text.erase(
-                std::remove(text.begin() + static_cast<std::ptrdiff_t>(before), text.end(), '\r'),
-                text.end());
-            if (text.size() >= CInternetSession::kMaxPageBytes) {
-                text.resize(CInternetSession::kMaxPageBytes);
-                limitReached = true;
-                return end == length ? length : 0;
-            }
-            if (lf == nullptr) {
-                break;
-            }
-            pos = end + 1;
-            if (++lines >= CInternetSession::kMaxLines) {
-                limitReached = true;
-                return pos == length ? length : 0;
-            }
-        }
-        return length;
-    }
-
-    // The body of a 200 or 206 answer goes to the sink; any other answer's body is kept as
-    // TakeRaw keeps it.
-    std::size_t TakeSink(const char* data, std::size_t length) {
-        if (result->status != 200 && result->status != 206) {
-            return TakeRaw(data, length);
-        }
-        if (!(*sink)(result->status, std::string_view(data, length))) {
-            sinkFailed = true;
-            return 0;
-        }
-        return length;
-    }
-
-    // Appends the bytes as they are, up to maxBytes; the same refusal at the limit.
-    std::size_t TakeRaw(const char* data, std::size_t length) {
-        std::string& text = result->text;
-        const std::size_t room = maxBytes - std::min(maxBytes, text.size());
-        if (length > room) {
-            text.append(data, room);
-            limitReached = true;
-            return room;
-        }
-        text.append(data, length);
-        return length;
+        self->limits.Moved();
+        // A short count ends the transfer; LimitReached marks that end as a normal one.
+        return self->answer.Take(data, size * count);
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
         auto* self = static_cast<Impl*>(user);
-        if (down != self->lastDown || up != self->lastUp) {
-            self->lastDown = down;
-            self->lastUp = up;
-            self->lastActivity = Clock::now();
-        }
+        self->limits.Progress(down, up);
         self->abortReason = self->CheckAbort();
         return self->abortReason == Abort::kNone ? 0 : 1;
     }
@@ -420,17 +258,11 @@ struct CInternetSession::Impl {
     // Runs one request on the session's handle; the method, URL and headers are set already.
     void Perform(PageResult& page) {
         result = &page;
-        lines = 0;
-        limitReached = false;
-        sinkFailed = false;
+        answer.Begin(page);
         answerBegun = false;
-        connected = false;
-        lastDown = 0;
-        lastUp = 0;
+        limits.Begin();
         abortReason = Abort::kNone;
         errorBuffer[0] = '\0';
-        started = Clock::now();
-        deadline = started + totalLimit;
 
         CURLcode code = CURLE_OK;
         curl_multi_add_handle(multi, easy);
@@ -464,6 +296,7 @@ struct CInternetSession::Impl {
         }
         curl_multi_remove_handle(multi, easy);
         result = nullptr;
+        answer.End();
 
         if (!refusedHost.empty() && abortReason != Abort::kStop) {
             Refuse(page);
@@ -476,21 +309,21 @@ struct CInternetSession::Impl {
         }
         // Once the line or byte limit is reached the page is complete, whatever the refused
         // rest of the transfer did.
-        if (limitReached || (abortReason == Abort::kNone && code == CURLE_OK)) {
+        if (answer.LimitReached() || (abortReason == Abort::kNone && code == CURLE_OK)) {
             Settle(page, answerBegun);
             return;
         }
         std::string error;
-        if (sinkFailed) {
+        if (answer.SinkFailed()) {
             error = "the downloaded data could not be written";
         } else if (abortReason == Abort::kStall) {
             code = CURLE_OPERATION_TIMEDOUT;
             error = "Operation timed out: nothing received for " +
-                    std::to_string(stallLimit.count()) + " ms";
+                    std::to_string(limits.StallLimit().count()) + " ms";
         } else if (abortReason == Abort::kDeadline) {
             code = CURLE_OPERATION_TIMEDOUT;
             error = "Operation timed out: the transfer took longer than " +
-                    std::to_string(totalLimit.count()) + " ms";
+                    std::to_string(limits.TotalLimit().count()) + " ms";
         } else {
             error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
         }
@@ -544,15 +377,15 @@ struct CInternetSession::Impl {
     }
 
     PageResult Request(const std::string& url, const std::string* postBody,
-                       const std::vector<std::string>& headers, Body bodyMode, std::size_t limit) {
+                       const std::vector<std::string>& headers, Body bodyMode, std::size_t limit,
+                       const AnswerBody::Sink* sink = nullptr) {
         PageResult page;
         if (!EnsureHandles()) {
             page.errorCode = kErrOther;
             page.error = "the HTTP client could not be set up";
             return page;
         }
-        body = bodyMode;
-        maxBytes = limit;
+        answer.Configure(bodyMode, limit, sink);
 
         curl_slist* list = nullptr;
         bool hasExpect = false;
@@ -643,10 +476,7 @@ PageResult CInternetSession::GetRaw(const std::string& url, const std::vector<st
 PageResult CInternetSession::Download(
     const std::string& url, const std::vector<std::string>& headers,
     const std::function<bool(int status, std::string_view data)>& sink) {
-    impl_->sink = &sink;
-    PageResult page = impl_->Request(url, nullptr, headers, Impl::Body::kSink, 64u << 10);
-    impl_->sink = nullptr;
-    return page;
+    return impl_->Request(url, nullptr, headers, Impl::Body::kSink, 64u << 10, &sink);
 }
 
 void CInternetSession::Close() {
