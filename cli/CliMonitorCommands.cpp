@@ -16,7 +16,8 @@
 namespace {
 
 constexpr std::array<CliOption, 1> kTableOption{{{"table"}}};
-constexpr std::array<CliOption, 2> kExportOptions{{{"table"}, {"columns"}}};
+constexpr std::array<CliOption, 4> kExportOptions{
+    {{"table"}, {"columns"}, {"format"}, {"force", false}}};
 
 int RunRegcheck(CliSession& session, const CliArgs& args) {
     if (const int rc = RefusePositional(session, args); rc != kExitOk) {
@@ -59,16 +60,28 @@ int RunExport(CliSession& session, const CliArgs& args) {
             return session.Usage(*message);
         }
     }
+    ExportOptions options;
+    options.replace = args.Has("force");
+    const std::string format = args.ValueOr("format", "classic");
+    if (format == "rfc4180") {
+        options.format = CsvFormat::kRfc4180;
+    } else if (format != "classic") {
+        return session.Usage("--format must be classic or rfc4180");
+    }
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    switch (session.Database().ExportTable(table, path, extra)) {
+    switch (session.Database().ExportTable(table, path, extra, options)) {
         case DBR_OK:
             return kExitOk;
         case DBR_FILE_FAILED:
             return session.Fail("cannot write " + path);
+        case DBR_TARGET_EXISTS:
+            return session.Fail(path + " exists; --force replaces it");
+        case DBR_TARGET_IS_DATABASE:
+            return session.Fail(path + " is a database; an export never replaces one");
         default:
-            return session.Fail("cannot read table " + table + "; " + path + " is incomplete");
+            return session.Fail("cannot read table " + table + "; " + path + " was not written");
     }
 }
 
@@ -76,7 +89,9 @@ const auto kMonitorCommands = std::to_array<CliCommand>({
     {"regcheck", "regcheck", {}, RunRegcheck},
     {"update", "update --table Temp|Main DOMAIN...", kTableOption, RunUpdate},
     {"monitor", "monitor", {}, RunMonitor},
-    {"export", "export --table Temp|Main [--columns C1,C2,...] FILE", kExportOptions, RunExport},
+    {"export",
+     "export --table Temp|Main [--columns C1,C2,...] [--format classic|rfc4180] [--force] FILE",
+     kExportOptions, RunExport},
 });
 
 }  // namespace

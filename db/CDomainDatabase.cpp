@@ -476,15 +476,16 @@ int CDomainDatabase::InsertRecord(std::string_view table, const StRecordEdit& re
 // ---------------------------------------------------------------- export
 
 int CDomainDatabase::ExportTable(std::string_view table, std::string_view columnList,
-                                 const std::string& path) {
+                                 const std::string& path, const ExportOptions& options) {
     std::lock_guard lock(m_csDatabase);
-    return m_export.ExportTable(table, columnList, path);
+    return m_export.ExportTable(table, columnList, path, options);
 }
 
 int CDomainDatabase::ExportTable(std::string_view table, const std::string& path,
-                                 std::span<const ColumnInfo* const> extra) {
+                                 std::span<const ColumnInfo* const> extra,
+                                 const ExportOptions& options) {
     std::lock_guard lock(m_csDatabase);
-    return m_export.ExportTable(table, path, extra, m_signals.get());
+    return m_export.ExportTable(table, path, extra, m_signals.get(), options);
 }
 
 bool CDomainDatabase::GetHistory(const std::string& domain, std::vector<HistoryRow>& rows,

@@ -174,11 +174,15 @@ class CDomainDatabase {
     std::shared_ptr<const SignalsStore> Signals() const;
 
     // ---- export
-    int ExportTable(std::string_view table, std::string_view columnList, const std::string& path);
+    // The file is written whole or not at all, and an existing one is replaced only when
+    // `options` says so; a database is never the target (db/TableExport.h).
+    int ExportTable(std::string_view table, std::string_view columnList, const std::string& path,
+                    const ExportOptions& options = {});
     // The 16 columns, then the catalogue's other columns named in `extra` (the ones the user
     // chose to see), the header line naming them.
     int ExportTable(std::string_view table, const std::string& path,
-                    std::span<const ColumnInfo* const> extra = {});
+                    std::span<const ColumnInfo* const> extra = {},
+                    const ExportOptions& options = {});
 
   private:
     // Puts right the Total of every row that an earlier version summed with the -1 of its

@@ -9,3 +9,7 @@ inline constexpr int DBR_FILE_FAILED = 276;  // an output file could not be crea
 inline constexpr int DBR_DAO_ERROR = 4096;   // a database error during the operation
 inline constexpr int DBR_NOT_FOUND = 4098;   // not found, or the wanted value is empty
 inline constexpr int ERR_NO_MEMORY = 258;    // thrown (never returned) after an allocation failure
+
+// Why an export refused its target (nothing was written).
+inline constexpr int DBR_TARGET_EXISTS = 278;       // the file exists and was not to be replaced
+inline constexpr int DBR_TARGET_IS_DATABASE = 280;  // the file is a database

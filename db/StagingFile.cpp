@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <vector>
 
@@ -101,7 +102,7 @@ bool StagingFile::CopyFrom(const std::string& source) {
     return ok;
 }
 
-bool StagingFile::Commit() {
+bool StagingFile::Commit(bool replace) {
     if (m_fd < 0) {
         return false;
     }
@@ -115,6 +116,25 @@ bool StagingFile::Commit() {
         return false;
     }
     m_fd = -1;
+    if (!replace) {
+        // One step that fails when the target exists; a file system without it gets a link,
+        // which fails the same way, and the staging name is then removed.
+        if (::renameat2(AT_FDCWD, m_strPath.c_str(), AT_FDCWD, m_strTarget.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            m_bCommitted = true;
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (::link(m_strPath.c_str(), m_strTarget.c_str()) == 0) {
+                ::unlink(m_strPath.c_str());
+                m_bCommitted = true;
+                return true;
+            }
+        }
+        m_bTargetExists = errno == EEXIST;
+        m_strError = Reason("cannot write " + m_strTarget);
+        return false;
+    }
     if (::rename(m_strPath.c_str(), m_strTarget.c_str()) != 0) {
         m_strError = Reason("cannot replace " + m_strTarget);
         return false;

@@ -25,8 +25,10 @@ class StagingFile {
     // Copies the regular file `source` into the staging file. A symbolic link is not followed.
     bool CopyFrom(const std::string& source);
     // Flushes the file to disk, gives it the mode a new file of the user gets, and renames it
-    // onto the target (a link at the target is replaced, never followed).
-    bool Commit();
+    // onto the target (a link at the target is replaced, never followed). With `replace` false
+    // an existing target stays as it is and the commit fails with TargetExists() true.
+    bool Commit(bool replace = true);
+    bool TargetExists() const { return m_bTargetExists; }
 
   private:
     std::string m_strTarget;
@@ -34,4 +36,5 @@ class StagingFile {
     std::string m_strError;
     int m_fd = -1;
     bool m_bCommitted = false;
+    bool m_bTargetExists = false;
 };

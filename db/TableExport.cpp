@@ -1,74 +1,109 @@
 #include "db/TableExport.h"
 
-#include <cstdio>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "db/CatalogueRows.h"
 #include "db/CellText.h"
-#include "db/CsvText.h"
 #include "db/DbResult.h"
+#include "db/StagingFile.h"
 
-int TableExport::ExportTable(std::string_view table, std::string_view columnList,
-                             const std::string& path) {
-    if (columnList.empty()) {
-        return db_.IsOpen() ? DBR_NO_FIELDS : DBR_NOT_OPEN;
-    }
-    return WriteCsv("SELECT " + std::string(columnList) + " FROM [" + std::string(table) + "]",
-                    columnList, path);
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameFile(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int TableExport::ExportTable(std::string_view table, const std::string& path,
-                             std::span<const ColumnInfo* const> extra, const SignalsStore* store) {
-    if (!db_.IsOpen()) {
-        return DBR_NOT_OPEN;
-    }
-    const std::vector<const ColumnInfo*> columns = DescribedColumnsAnd(extra);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return DBR_FILE_FAILED;
-    }
-    std::string line;
-    for (const ColumnInfo* column : columns) {
-        line += line.empty() ? "" : ",";
-        line += column->name;
-    }
-    line += "\r\n";
-    bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    std::vector<std::string> texts(columns.size());
-    const int rc =
-        !written ? DBR_OK
-                 : VisitCatalogueRows(
-                       db_, store, table, columns, {}, [&](std::span<const CellValue> values) {
-                           for (std::size_t c = 0; c < columns.size(); ++c) {
-                               texts[c] = ValueToText(columns[c]->kind, values[c]);
-                           }
-                           line.clear();
-                           AppendCsvRow(line, texts);
-                           written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-                           return written;
-                       });
-    written = (std::fclose(file) == 0) && written;
-    if (!written) {
-        return DBR_FILE_FAILED;
-    }
-    return rc;
+bool StartsAsSqliteDatabase(const std::string& path) {
+    static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+    char head[sizeof kMagic] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::memcmp(head, kMagic, sizeof kMagic) == 0;
 }
 
-int TableExport::WriteCsv(const std::string& sql, std::string_view header,
-                          const std::string& path) {
-    if (!db_.IsOpen()) {
-        return DBR_NOT_OPEN;
+}  // namespace
+
+int TableExport::CheckTarget(const std::string& path, const ExportOptions& options) const {
+    // The open database and the files SQLite keeps beside it, by name (one of them may not
+    // exist at the moment) and by device and inode (a link of another name).
+    struct stat target {};
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    const char* open = sqlite3_db_filename(db_.Handle(), "main");
+    if (open != nullptr && *open != '\0') {
+        std::error_code error;
+        const fs::path wanted = fs::weakly_canonical(path, error);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            const std::string own = std::string(open) + suffix;
+            if ((exists && SameFile(target, own)) ||
+                (!error && wanted == fs::weakly_canonical(own, error))) {
+                return DBR_TARGET_IS_DATABASE;
+            }
+        }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    if (!exists) {
+        return DBR_OK;  // a new file (or a dangling link, which the rename replaces)
+    }
+    if (!S_ISREG(target.st_mode)) {
+        return DBR_FILE_FAILED;  // a folder or a device is never an export's file
+    }
+    if (StartsAsSqliteDatabase(path)) {
+        return DBR_TARGET_IS_DATABASE;
+    }
+    return options.replace ? DBR_OK : DBR_TARGET_EXISTS;
+}
+
+int TableExport::Write(std::string_view header, const std::string& path,
+                       const ExportOptions& options, const RowSource& rows) {
+    if (const int rc = CheckTarget(path, options); rc != DBR_OK) {
+        return rc;
+    }
+    StagingFile file(path);
+    if (!file.ok()) {
         return DBR_FILE_FAILED;
     }
     std::string line(header);
-    line += "\r\n";
-    bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    line += kCsvLineEnd;
+    bool written = file.Write(line.data(), line.size());
+    const int rc = !written ? DBR_OK : rows([&](const std::vector<std::string>& texts) {
+        line.clear();
+        AppendExportRow(line, texts, options.format);
+        written = file.Write(line.data(), line.size());
+        return written;
+    });
+    if (!written) {
+        return DBR_FILE_FAILED;
+    }
+    if (rc != DBR_OK) {
+        return rc;  // the staging file goes; an existing file stays as it was
+    }
+    if (!file.Commit(options.replace)) {
+        return file.TargetExists() ? DBR_TARGET_EXISTS : DBR_FILE_FAILED;
+    }
+    return DBR_OK;
+}
 
-    SqliteStmt query = db_.Prepare(sql);
-    SqliteStmt::Step step = SqliteStmt::Step::Error;
-    if (query.ok()) {
+int TableExport::ExportTable(std::string_view table, std::string_view columnList,
+                             const std::string& path, const ExportOptions& options) {
+    if (!db_.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    if (columnList.empty()) {
+        return DBR_NO_FIELDS;
+    }
+    const std::string sql =
+        "SELECT " + std::string(columnList) + " FROM [" + std::string(table) + "]";
+    return Write(columnList, path, options, [&](const RowSink& row) {
+        SqliteStmt query = db_.Prepare(sql);
+        if (!query.ok()) {
+            return DBR_NOT_FOUND;
+        }
         // The value rules go by the catalogue's kinds of the names the query gives back.
         const int columns = query.ColumnCount();
         std::vector<ColumnKind> columnKinds;
@@ -77,18 +112,39 @@ int TableExport::WriteCsv(const std::string& sql, std::string_view header,
             columnKinds.push_back(info != nullptr ? info->kind : ColumnKind::Text);
         }
         std::vector<std::string> texts(static_cast<std::size_t>(columns));
-        while (written && (step = query.Next()) == SqliteStmt::Step::Row) {
+        SqliteStmt::Step step = SqliteStmt::Step::Error;
+        while ((step = query.Next()) == SqliteStmt::Step::Row) {
             for (int c = 0; c < columns; ++c) {
                 texts[c] = ValueToText(columnKinds[c], query.Value(c));
             }
-            line.clear();
-            AppendCsvRow(line, texts);
-            written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+            if (!row(texts)) {
+                return DBR_OK;  // the write failure is the caller's to report
+            }
         }
+        return step == SqliteStmt::Step::Done ? DBR_OK : DBR_NOT_FOUND;
+    });
+}
+
+int TableExport::ExportTable(std::string_view table, const std::string& path,
+                             std::span<const ColumnInfo* const> extra, const SignalsStore* store,
+                             const ExportOptions& options) {
+    if (!db_.IsOpen()) {
+        return DBR_NOT_OPEN;
     }
-    written = (std::fclose(file) == 0) && written;
-    if (!written) {
-        return DBR_FILE_FAILED;
+    const std::vector<const ColumnInfo*> columns = DescribedColumnsAnd(extra);
+    std::string header;
+    for (const ColumnInfo* column : columns) {
+        header += header.empty() ? "" : ",";
+        header += column->name;
     }
-    return step == SqliteStmt::Step::Done ? DBR_OK : DBR_NOT_FOUND;
+    return Write(header, path, options, [&](const RowSink& row) {
+        std::vector<std::string> texts(columns.size());
+        return VisitCatalogueRows(db_, store, table, columns, {},
+                                  [&](std::span<const CellValue> values) {
+                                      for (std::size_t c = 0; c < columns.size(); ++c) {
+                                          texts[c] = ValueToText(columns[c]->kind, values[c]);
+                                      }
+                                      return row(texts);
+                                  });
+    });
 }

@@ -8,6 +8,7 @@ namespace {
 // UI thread only.
 std::optional<QString> g_testAnswer;
 QString g_lastCaption;
+int g_testFilterIndex = 0;
 
 }  // namespace
 
@@ -22,9 +23,13 @@ QString FileDialog::GetOpenFileName(QWidget* parent, const QString& caption, con
 
 QString FileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter, const QString& defaultSuffix,
-                                    bool confirmOverwrite) {
+                                    bool confirmOverwrite, QString* selectedFilter) {
     g_lastCaption = caption;
     if (g_testAnswer) {
+        if (selectedFilter != nullptr) {
+            const QStringList filters = filter.split(QStringLiteral(";;"));
+            *selectedFilter = filters.value(g_testFilterIndex, filters.constFirst());
+        }
         return *g_testAnswer;
     }
     QFileDialog dialog(parent, caption, folder, filter);
@@ -35,6 +40,9 @@ QString FileDialog::GetSaveFileName(QWidget* parent, const QString& caption, con
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    if (selectedFilter != nullptr) {
+        *selectedFilter = dialog.selectedNameFilter();
+    }
     return dialog.selectedFiles().constFirst();
 }
 
@@ -42,8 +50,13 @@ void FileDialog::SetTestAnswer(const QString& path) {
     g_testAnswer = path;
 }
 
+void FileDialog::SetTestFilterIndex(int index) {
+    g_testFilterIndex = index;
+}
+
 void FileDialog::ClearTestAnswer() {
     g_testAnswer.reset();
+    g_testFilterIndex = 0;
 }
 
 QString FileDialog::LastCaption() {

@@ -51,7 +51,10 @@
 namespace {
 
 const QString kDatabaseFilter = QStringLiteral("Kestrova Files (*.mdb)");
-const QString kCsvFilter = QStringLiteral("CSV (Comma delimited) Files (*.csv);;All Files (*)");
+// The export's two formats, chosen by the file type: the program's own (", " between fields)
+// and plain RFC 4180 CSV. No "All Files": an export is always a CSV file.
+const QString kCsvFilter = QStringLiteral("CSV (Comma delimited) Files (*.csv)");
+const QString kRfc4180Filter = QStringLiteral("CSV, RFC 4180 (for spreadsheets) Files (*.csv)");
 const QString kProgressAtStart = QStringLiteral(" Progress: ");
 constexpr int kCaptionHeight = 20;
 constexpr int kStatusMessageMs = 5000;
@@ -716,17 +719,29 @@ bool MainWindow::OnExport(const char* table) {
     if (wizardWasVisible) {
         HideWizard();
     }
-    const QString path = FileDialog::GetSaveFileName(this, tr("Save As"), QString(), kCsvFilter,
-                                                     QStringLiteral("csv"), false);
+    QString filter;
+    QString path = FileDialog::GetSaveFileName(this, tr("Save As"), QString(),
+                                               kCsvFilter + QStringLiteral(";;") + kRfc4180Filter,
+                                               QStringLiteral("csv"), false, &filter);
+    // The question before an existing file is replaced is asked here, not by the dialog, so
+    // that it is asked once whichever dialog the desktop shows.
+    if (!path.isEmpty() && QFileInfo(path).isFile() &&
+        MessageBox::Show(this, tr("%1 already exists.\nDo you want to replace it?").arg(path),
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        path.clear();
+    }
     bool exported = false;
     if (!path.isEmpty()) {
+        ExportOptions options;
+        options.replace = true;  // asked above
+        options.format = filter == kRfc4180Filter ? CsvFormat::kRfc4180 : CsvFormat::kClassic;
         CDomainDatabase* db = m_doc.DomainDB();
         // The 16 columns, and those the user has chosen to see in the table's grid.
         const DomainGrid* grid = std::string_view(table) == "Main" ? m_pMonitorGrid : m_pEvalGrid;
         const std::vector<const ColumnInfo*> extra =
             grid != nullptr ? grid->ShownExtraColumns() : std::vector<const ColumnInfo*>();
         const int rc = (db != nullptr && db->IsOpen())
-                           ? db->ExportTable(table, path.toStdString(), extra)
+                           ? db->ExportTable(table, path.toStdString(), extra, options)
                            : DBR_NOT_OPEN;
         switch (rc) {
             case DBR_OK:
@@ -738,13 +753,21 @@ bool MainWindow::OnExport(const char* table) {
                                  QMessageBox::Ok);
                 break;
             case DBR_FILE_FAILED:
+            case DBR_TARGET_EXISTS:
                 MessageBox::Show(this, tr("The export failed: %1 could not be written.").arg(path),
+                                 QMessageBox::Ok);
+                break;
+            case DBR_TARGET_IS_DATABASE:
+                MessageBox::Show(this,
+                                 tr("The export failed: %1 is a database, which an export never "
+                                    "replaces.")
+                                     .arg(path),
                                  QMessageBox::Ok);
                 break;
             default:
                 MessageBox::Show(this,
-                                 tr("The export stopped at a database error: %1 holds only "
-                                    "the rows written before it.")
+                                 tr("The export stopped at a database error: %1 was not "
+                                    "written.")
                                      .arg(path),
                                  QMessageBox::Ok);
                 break;

@@ -98,6 +98,8 @@ TEST_F(CliMonitor, ExportWritesTheTableAndFailsOnAPathItCannotWrite) {
         {{"export", "--table", "Other", temp}, "--table must be Temp or Main"},
         {{"export", "--table", "Temp"}, "export takes one file"},
         {{"export", "--table", "Temp", "--columns", "Status,Size", temp}, "unknown column 'Size'"},
+        {{"export", "--table", "Temp", "--format", "tsv", temp},
+         "--format must be classic or rfc4180"},
         {{"update", "--table", "Main"}, "update needs at least one domain"},
         {{"update", "www.a.com"}, "update needs --table Temp or --table Main"},
         {{"monitor", "extra"}, "unexpected argument extra"},
@@ -109,6 +111,29 @@ TEST_F(CliMonitor, ExportWritesTheTableAndFailsOnAPathItCannotWrite) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err.rfind("kestrova-cli: " + c.message + "\n", 0), 0u);
     }
+}
+
+TEST_F(CliMonitor, ExportReplacesAFileOnlyWithForceAndNeverADatabase) {
+    Sql("INSERT INTO [Temp] (URL, Notes) VALUES('www.a.com', '=1+2')");
+    const std::string csv = dir.file("out.csv");
+    std::ofstream(csv, std::ios::binary) << "keep me";
+    const CliResult refused = cli.Run({"export", "--table", "Temp", csv});
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_EQ(refused.err, "kestrova-cli: " + csv + " exists; --force replaces it\n");
+    EXPECT_EQ(ReadFile(csv), "keep me");
+
+    Ok({"export", "--table", "Temp", "--force", "--format", "rfc4180", csv});
+    EXPECT_EQ(ReadFile(csv),
+              "URL,MSN,Google,AOL,Altavista,Hotbot,AllTheWeb,Alexa,Total,Yahoo,DMOZ,LookSmart,"
+              "RegAvailable,ExpiryDate,Monitoring,Notes\r\n"
+              "www.a.com,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,\" \",No,'=1+2\r\n");
+
+    // The database the command works on, even with --force.
+    const CliResult own = cli.Run({"export", "--table", "Temp", "--force", Database()});
+    EXPECT_EQ(own.exitCode, 1) << Describe(own);
+    EXPECT_EQ(own.err,
+              "kestrova-cli: " + Database() + " is a database; an export never replaces one\n");
+    EXPECT_EQ(Sql("SELECT URL FROM Temp"), std::vector<std::string>{"www.a.com"});
 }
 
 TEST_F(CliMonitor, RegcheckMarksTempFromTheRegistrarsAnswers) {

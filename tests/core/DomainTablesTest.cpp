@@ -232,7 +232,7 @@ TEST(ExportTable, WritesHeaderAndValueTextsWithCrLf) {
     t.Exec(
         "INSERT INTO [Main] (URL, Notes) VALUES('c.com', 'say \"hi\"' || char(13, 10) || 'bye')");
     WriteFile(csv, "old content that must go");
-    ASSERT_EQ(t.db->ExportTable("Main", kColumnList16, csv), DBR_OK);
+    ASSERT_EQ(t.db->ExportTable("Main", kColumnList16, csv, {.replace = true}), DBR_OK);
     // A value holding a comma, a double quote or a line break is quoted (inner quotes
     // doubled), so that every line keeps its 16 fields.
     EXPECT_EQ(ReadFile(csv),

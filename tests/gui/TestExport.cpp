@@ -51,7 +51,9 @@ class TestExport : public QObject {
 
     void writesEitherTable_data();
     void writesEitherTable();
-    void replacesAnExistingFileWithoutAsking();
+    void asksBeforeReplacingAnExistingFile();
+    void theOpenDatabaseIsNeverTheTarget();
+    void theSecondFileTypeWritesRfc4180();
     void unwritablePlaceIsReported_data();
     void unwritablePlaceIsReported();
     void cancelWritesNothing();
@@ -105,16 +107,44 @@ void TestExport::writesEitherTable() {
     QCOMPARE(MessageBox::ShownCount(), boxes);
 }
 
-void TestExport::replacesAnExistingFileWithoutAsking() {
+void TestExport::asksBeforeReplacingAnExistingFile() {
     const QString path = m_fixture->Path(QStringLiteral("old.csv"));
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, '#'));
     old.close();
     FileDialog::SetTestAnswer(path);
+    MessageBox::SetTestAnswer(QMessageBox::No);
+    Action("actionExportMonitoring")->trigger();
+    QVERIFY2(MessageBox::LastText().contains(QStringLiteral("already exists")),
+             qPrintable(MessageBox::LastText()));
+    QCOMPARE(ReadAll(path), QByteArray(5000, '#'));
+
+    MessageBox::SetTestAnswer(QMessageBox::Yes);
     Action("actionExportMonitoring")->trigger();
     QVERIFY(ReadAll(path).startsWith(kHeader));
     QVERIFY(!ReadAll(path).contains('#'));
+}
+
+void TestExport::theOpenDatabaseIsNeverTheTarget() {
+    const QString database = QString::fromStdString(m_fixture->Doc().DomainDB()->DatabasePath());
+    const QByteArray before = ReadAll(database);
+    FileDialog::SetTestAnswer(database);
+    MessageBox::SetTestAnswer(QMessageBox::Yes);  // replace it, says the user
+    Action("actionExportEvaluation")->trigger();
+    QVERIFY2(MessageBox::LastText().contains(QStringLiteral("is a database")),
+             qPrintable(MessageBox::LastText()));
+    QVERIFY(ReadAll(database).startsWith(QByteArray("SQLite format 3\0", 16)));
+    QCOMPARE(m_fixture->Doc().DomainDB()->CountRows("Temp"), 2);
+}
+
+void TestExport::theSecondFileTypeWritesRfc4180() {
+    const QString path = m_fixture->Path(QStringLiteral("sheet.csv"));
+    FileDialog::SetTestAnswer(path);
+    FileDialog::SetTestFilterIndex(1);
+    Action("actionExportMonitoring")->trigger();
+    QCOMPARE(ReadAll(path),
+             kHeader + "kept.org,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,\" \",Yes,\" \"\r\n");
 }
 
 void TestExport::unwritablePlaceIsReported_data() {
