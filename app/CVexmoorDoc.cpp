@@ -510,11 +510,11 @@ void CVexmoorDoc::StartSiteImport(std::unique_ptr<StListingRequest> request) {
     LaunchJob(JobType::ListingImport, std::move(request));
 }
 
-int CVexmoorDoc::ImportTextFile(const std::string& path) {
+int CVexmoorDoc::ImportTextFile(const std::string& path, std::size_t* skipped) {
     if (!m_pDomainDB) {
         return DBR_NOT_OPEN;
     }
-    const int rc = m_pDomainDB->ImportDomainsFromFile("Temp", path);
+    const int rc = m_pDomainDB->ImportDomainsFromFile("Temp", path, skipped);
     RefreshViews();
     return rc;
 }

@@ -127,7 +127,8 @@ class CVexmoorDoc {
     // ---- start operations
     void StartFindDomains(std::unique_ptr<StHarvestJob> request);
     void StartSiteImport(std::unique_ptr<StListingRequest> request);
-    int ImportTextFile(const std::string& path);
+    // `skipped`: lines that could be no domain, left out and counted.
+    int ImportTextFile(const std::string& path, std::size_t* skipped = nullptr);
     // Import list (job 12): a drop list from a file or a URL (kept in the install folder's
     // droplists/ and fetched again only when it changed) into Temp with its facts, the whole
     // list in one flush. The batch's outcome carries the job's counts, or why it stored

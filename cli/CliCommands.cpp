@@ -18,6 +18,7 @@
 #include "db/CellText.h"
 #include "db/DbResult.h"
 #include "db/GridValues.h"
+#include "db/TextImport.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StListingRequest.h"
 
@@ -146,8 +147,12 @@ int RunImportFile(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    if (session.Doc().ImportTextFile(path) != DBR_OK) {
+    std::size_t skipped = 0;
+    if (session.Doc().ImportTextFile(path, &skipped) != DBR_OK) {
         return session.Fail("the import of " + path + " failed");
+    }
+    if (skipped > 0) {
+        session.Note(SkippedLinesText(skipped));
     }
     return kExitOk;
 }

@@ -154,6 +154,10 @@ int CliSession::RunStoppable(
     return work([] { return g_nStopSignal.load() != 0; });
 }
 
+void CliSession::Note(std::string_view message) {
+    m_err << "kestrova-cli: " << message << '\n' << std::flush;
+}
+
 int CliSession::Fail(std::string_view message) {
     m_err << "kestrova-cli: " << message << '\n' << std::flush;
     return 1;

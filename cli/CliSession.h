@@ -54,6 +54,8 @@ class CliSession {
 
     // "kestrova-cli: " + message on stderr; returns 1.
     int Fail(std::string_view message);
+    // "kestrova-cli: " + message on stderr, for the user's information (no failure).
+    void Note(std::string_view message);
     // The message and the command's usage on stderr; returns 2.
     int Usage(std::string_view message);
 

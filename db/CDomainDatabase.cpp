@@ -433,11 +433,12 @@ int CDomainDatabase::UrlExists(std::string_view domain) {
     return m_tables.UrlExists(domain);
 }
 
-int CDomainDatabase::ImportDomainsFromFile(std::string_view table, const std::string& path) {
+int CDomainDatabase::ImportDomainsFromFile(std::string_view table, const std::string& path,
+                                           std::size_t* skipped) {
     int rc = DBR_OK;
     {
         std::lock_guard lock(m_csDatabase);
-        rc = m_import.ImportDomainsFromFile(table, path);
+        rc = m_import.ImportDomainsFromFile(table, path, skipped);
     }
     if (rc == DBR_OK && m_pEvents != nullptr) {
         m_pEvents->ImportDone();

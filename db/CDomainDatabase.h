@@ -146,7 +146,9 @@ class CDomainDatabase {
     int CountRows(std::string_view table, std::string_view condition = {});
     int CountMonitored();
     int UrlExists(std::string_view domain);
-    int ImportDomainsFromFile(std::string_view table, const std::string& path);
+    // `skipped`: the lines that could be no domain, left out (db/TextImport.h).
+    int ImportDomainsFromFile(std::string_view table, const std::string& path,
+                              std::size_t* skipped = nullptr);
     int DeleteSelected(std::string_view table, const std::vector<std::string>& selected);
     int MoveAllToMain();
     int MoveSelected(std::string_view from, std::string_view to,

@@ -1,22 +1,34 @@
 #include "db/TextImport.h"
 
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "db/DbResult.h"
 #include "db/DomainImport.h"
+#include "db/ImportLineReader.h"
 #include "db/Transaction.h"
 
-int TextImport::ImportDomainsFromFile(std::string_view table, const std::string& path) {
+namespace {
+
+constexpr std::size_t kReadPiece = 64 << 10;
+
+}  // namespace
+
+std::string SkippedLinesText(std::size_t skipped) {
+    return std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
+           " skipped: longer than 253 characters, or holding a NUL or another control character";
+}
+
+int TextImport::ImportDomainsFromFile(std::string_view table, const std::string& path,
+                                      std::size_t* skipped) {
+    if (skipped != nullptr) {
+        *skipped = 0;
+    }
     if (!db_.IsOpen()) {
         return DBR_NOT_OPEN;
     }
     std::ifstream in(path, std::ios::binary);
     if (in) {
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const std::vector<std::string> lines = DecodeImportLines(bytes.str());
-
         Transaction transaction(db_);
         if (!transaction.Began()) {
             return DBR_OPEN_FAILED;
@@ -26,13 +38,13 @@ int TextImport::ImportDomainsFromFile(std::string_view table, const std::string&
         SqliteStmt insert =
             db_.Prepare("INSERT INTO [" + std::string(table) + "] (URL) VALUES(?1)");
         bool failed = !existsMain.ok() || !existsTemp.ok() || !insert.ok();
-        for (const std::string& line : lines) {
+        ImportLineReader reader([&](std::string_view line) {
             if (failed) {
-                break;
+                return;
             }
             const std::string_view candidate = ImportCandidate(line);
             if (!IsImportableCandidate(candidate)) {
-                continue;
+                return;
             }
             bool present = false;
             for (SqliteStmt* exists : {&existsMain, &existsTemp}) {
@@ -41,11 +53,20 @@ int TextImport::ImportDomainsFromFile(std::string_view table, const std::string&
                 exists->Reset();
             }
             if (present) {
-                continue;
+                return;
             }
             insert.Bind(1, candidate);
             failed = !insert.Run();
             insert.Reset();
+        });
+        std::vector<char> buffer(kReadPiece);
+        while (!failed && in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+        }
+        reader.Finish();
+        if (skipped != nullptr) {
+            *skipped = reader.Skipped();
         }
         existsMain = SqliteStmt();
         existsTemp = SqliteStmt();

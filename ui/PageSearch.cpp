@@ -22,6 +22,7 @@
 #include "app/CVexmoorDoc.h"
 #include "db/ColumnCatalogue.h"
 #include "db/DbResult.h"
+#include "db/TextImport.h"
 #include "jobs/CzdsRules.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -376,9 +377,14 @@ void PageSearch::OnBrowse() {
         MessageBox::Show(this, tr("%1\nFile not found.").arg(path), QMessageBox::Ok);
         return;
     }
-    const int rc = m_doc.ImportTextFile(path.toStdString());
+    std::size_t skipped = 0;
+    const int rc = m_doc.ImportTextFile(path.toStdString(), &skipped);
     if (rc != DBR_OK && rc != DBR_NOT_OPEN) {
         MessageBox::Show(this, tr("%1\nThe file could not be imported.").arg(path),
                          QMessageBox::Ok);
+    } else if (skipped > 0) {
+        MessageBox::Show(this,
+                         tr("%1\n%2.").arg(path, QString::fromStdString(SkippedLinesText(skipped))),
+                         QMessageBox::Ok, QMessageBox::Information);
     }
 }

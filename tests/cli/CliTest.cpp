@@ -78,6 +78,19 @@ TEST_F(Cli, FirstRunLaysOutTheFolderAndListsAnEmptyTemp) {
     EXPECT_FALSE(fs::exists(InstallFolder() + "/sets.dat"));
 }
 
+TEST_F(Cli, ImportFileSaysHowManyLinesItSkipped) {
+    const std::string list = dir.file("hostile.txt");
+    WriteFile(list, "www.kept.com\n" + std::string(1 << 20, 'x') +
+                        ".com\nwww.b\x01"
+                        "ad.com\n");
+    const CliResult run = cli.Run({"import-file", list});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.err,
+              "kestrova-cli: 2 lines skipped: longer than 253 characters, or holding a NUL or "
+              "another control character\n");
+    EXPECT_EQ(Urls("Temp"), (std::vector<std::string>{"www.kept.com"}));
+}
+
 TEST_F(Cli, TempKeepsItsRowsFromCallToCallAndRowsMoveBetweenTables) {
     const std::string list = dir.file("domains.txt");
     WriteFile(list,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TestDatabase.h"
+#include "db/TextImport.h"
 
 namespace {
 
@@ -171,6 +172,23 @@ TEST(ImportDomainsFromFile, AnsiAndUtf16FilesImportTheirDomains) {
     // A file that cannot be read imports nothing and still ends with the beeps.
     EXPECT_EQ(t.db->ImportDomainsFromFile("Temp", t.dir.file("missing.txt")), DBR_OK);
     EXPECT_EQ(t.frontEnd.beeps.load(), 3);
+}
+
+// The file is read in pieces: a line of megabytes costs no more than its piece, and a line that
+// can be no domain never reaches a table, whichever piece it ends in.
+TEST(ImportDomainsFromFile, LinesThatCanBeNoDomainAreSkippedAndCounted) {
+    TestDatabase t;
+    const std::string path = t.dir.file("hostile.txt");
+    WriteFile(path, "www.good.com\r\n" + ("www." + std::string(300, 'a') + ".com\n") +
+                        std::string("www.nul\0byte.com\n", 17) + "www.tab.com\t12\n" +
+                        ("www." + std::string(5 << 20, 'b') + ".com\n") + "www.last.org");
+    std::size_t skipped = 99;
+    ASSERT_EQ(t.db->ImportDomainsFromFile("Temp", path, &skipped), DBR_OK);
+    EXPECT_EQ(skipped, 4u);
+    EXPECT_EQ(t.Urls("Temp"), (std::vector<std::string>{"www.good.com", "www.last.org"}));
+    EXPECT_EQ(SkippedLinesText(4),
+              "4 lines skipped: longer than 253 characters, or holding a NUL or another control "
+              "character");
 }
 
 TEST(ImportDomainsFromFile, DatabaseErrorEndsWithOpenFailedAndNoBeep) {
