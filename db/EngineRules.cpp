@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/TextFind.h"
+#include "base/UrlEncoding.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ std::optional<std::string> BuildNextQuery(std::string_view queryNext, std::strin
 
 std::optional<std::string> BuildDomainQuery(std::string_view templ, std::string_view engineName,
                                             std::string_view domain) {
-    return BuildKeywordQuery(templ, DomainForEngine(engineName, domain));
+    // Encoded, so that a stored name holding "&", "#", a blank or non-ASCII text asks for itself
+    // and adds nothing to the request.
+    return BuildKeywordQuery(templ, FormEncode(DomainForEngine(engineName, domain)));
 }
 
 int ListedRule(std::string_view page, std::string_view listedSearchFor) {

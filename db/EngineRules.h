@@ -23,7 +23,8 @@ std::optional<std::string> BuildNextQuery(std::string_view queryNext, std::strin
                                           int xstart, int xstep, int n);
 
 // A listing or link query (`QueryListed`, `QueryLinkTo`) of engine `engineName` for a domain,
-// with the DMOZ rule. nullopt when the template has no "!K".
+// with the DMOZ rule; the domain goes in form-encoded (base/UrlEncoding.h). nullopt when the
+// template has no "!K".
 std::optional<std::string> BuildDomainQuery(std::string_view templ, std::string_view engineName,
                                             std::string_view domain);
 

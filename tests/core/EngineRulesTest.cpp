@@ -56,6 +56,25 @@ TEST(DomainQuery, DmozAloneDropsALeadingWww) {
     EXPECT_EQ(BuildDomainQuery("http://dir.test/?site=", "Google", "example.com"), std::nullopt);
 }
 
+TEST(DomainQuery, TheDomainGoesInEncodedAndAsksForItselfAlone) {
+    struct Case {
+        const char* domain;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"www.a-b_c~d.com", "http://e.test/?q=www.a-b_c~d.com"},
+        {"www.a.com&site=evil.test#", "http://e.test/?q=www.a.com%26site%3Devil.test%23"},
+        {"m\xC3\xBCller.de", "http://e.test/?q=m%C3%BCller.de"},
+        {"a b/c?d", "http://e.test/?q=a+b%2Fc%3Fd"},
+        {"100%.com", "http://e.test/?q=100%25.com"},
+        {"x!K.com", "http://e.test/?q=x%21K.com"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        EXPECT_EQ(BuildDomainQuery("http://e.test/?q=!K", "Google", c.domain), c.query);
+    }
+}
+
 TEST(KeywordQuery, NeedsTheKeywordPlaceholder) {
     EXPECT_EQ(BuildKeywordQuery("http://e.test/s?q=!K", "blue widgets"),
               "http://e.test/s?q=blue widgets");

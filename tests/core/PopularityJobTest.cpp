@@ -319,7 +319,7 @@ TEST_F(PopularityJobs, ACountIsStoredAsAClampedNumberAndNoPageTextReachesTheStat
     Domains({"www.huge.com", "www.sql.com", "www.o''hara.com"});
     Page("msn.test", "/links?q=www.huge.com", CountPage("Results 99999999999 links"));
     Page("msn.test", "/links?q=www.sql.com", CountPage("Results 7,MSN=1;DELETE FROM Temp;--"));
-    Page("msn.test", "/links?q=www.o'hara.com", CountPage("Results 12 links"));
+    Page("msn.test", "/links?q=www.o%27hara.com", CountPage("Results 12 links"));  // encoded
     Run(Popularity({"MSN"}));
     EXPECT_EQ(Values("www.huge.com", "MSN"), std::vector<long long>{2147483647});
     EXPECT_EQ(Values("www.sql.com", "MSN"), std::vector<long long>{7});
