@@ -110,6 +110,7 @@ SignalsUpdateResult UpdateSignals(SignalsStore& store, const SignalsUpdateReques
         SignalsDownloadRequest download;
         download.url = request.source;
         download.partPath = partPath;
+        download.allowPrivateAddresses = request.allowPrivateAddresses;
         const std::optional<SignalKind> kind =
             request.kind ? request.kind : GuessSignalKind(request.source);
         if (kind) {

@@ -2,19 +2,32 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
+#include "jobs/AddressRules.h"
 #include "jobs/CInternetSession.h"
 #include "jobs/RateLimiter.h"
 
 namespace {
 
+constexpr curl_off_t kMinPaceBytesPerSecond = 64 << 10;
+
 struct Transfer {
+    using Clock = std::chrono::steady_clock;
+
     const SignalsDownloadRequest* request = nullptr;
+    Clock::time_point started = Clock::now();
+    std::string url;          // the address of the answer being read (after redirects)
+    bool proxied = false;     // a proxy resolves the host of `url`
+    std::string refusedHost;  // set: an address the transfer may not reach was asked for
+    bool pastDeadline = false;
     std::FILE* file = nullptr;
     std::uint64_t offset = 0;  // bytes kept from an earlier transfer
     bool append = false;       // the answer is a 206 for the range asked
@@ -30,6 +43,12 @@ struct Transfer {
         return file != nullptr;
     }
 };
+
+std::string RefusedText(const std::string& host) {
+    return "Refused: " + host +
+           " is a loopback, private or link-local address (AllowPrivateAddresses in "
+           "services.ini)";
+}
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
@@ -50,6 +69,16 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         transfer->etag.clear();
     } else if (line.size() > 5 && strncasecmp(line.c_str(), "etag:", 5) == 0) {
         transfer->etag = Trim(line.substr(5));
+    } else if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) {
+        // A redirect to an address literal of the user's own network is not followed.
+        const std::string next = ResolveUrl(transfer->url, Trim(line.substr(9)));
+        const std::string host = UrlHost(next);
+        if (!transfer->request->allowPrivateAddresses && IsInternalAddress(host)) {
+            transfer->refusedHost = host;
+            return 0;
+        }
+        transfer->url = next;
+        transfer->proxied = ProxyApplies(next, host);
     }
     return size * count;
 }
@@ -72,8 +101,31 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
+// Every new connection: an address the transfer may not reach is refused before a socket
+// exists. Through a proxy the address is the proxy's, which the user chose.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!transfer->request->allowPrivateAddresses && !transfer->proxied &&
+        IsInternalSocketAddress(&address->addr)) {
+        transfer->refusedHost = UrlHost(transfer->url);
+        if (transfer->refusedHost.empty())
+            transfer->refusedHost = "?";
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(user);
+    // Past the deadline only a transfer that has kept the pace from its start goes on.
+    const auto elapsed = Transfer::Clock::now() - transfer->started;
+    if (elapsed >= std::chrono::milliseconds(transfer->request->totalTimeoutMs)) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+        if (now < kMinPaceBytesPerSecond * static_cast<curl_off_t>(seconds)) {
+            transfer->pastDeadline = true;
+            return 1;
+        }
+    }
     if (!transfer->request->progress)
         return 0;
     const std::uint64_t base = transfer->append ? transfer->offset : 0;
@@ -90,6 +142,13 @@ SignalsDownloadResult Attempt(const SignalsDownloadRequest& request, long& retry
     SignalsDownloadResult result;
     Transfer transfer;
     transfer.request = &request;
+    transfer.url = request.url;
+    const std::string host = UrlHost(request.url);
+    transfer.proxied = ProxyApplies(request.url, host);
+    if (!request.allowPrivateAddresses && IsInternalAddress(host)) {
+        result.error = RefusedText(host);
+        return result;
+    }
     struct stat info {};
     if (stat(request.partPath.c_str(), &info) == 0 && info.st_size > 0)
         transfer.offset = static_cast<std::uint64_t>(info.st_size);
@@ -123,6 +182,8 @@ SignalsDownloadResult Attempt(const SignalsDownloadRequest& request, long& retry
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     if (transfer.offset > 0 && !partTag.empty()) {
         // Go on where the last transfer stopped, if the file is still the same one.
@@ -161,7 +222,12 @@ SignalsDownloadResult Attempt(const SignalsDownloadRequest& request, long& retry
     result.lastModified = fileTime > 0 ? static_cast<std::time_t>(fileTime) : 0;
     const bool wholeAlready = result.resumed && transfer.status == 416;
     result.resumed = result.resumed && (transfer.append || wholeAlready);
-    if (transfer.stopped) {
+    if (!transfer.refusedHost.empty()) {
+        result.error = RefusedText(transfer.refusedHost);
+    } else if (transfer.pastDeadline) {
+        result.error = "Operation timed out: the transfer took longer than " +
+                       std::to_string(request.totalTimeoutMs) + " ms";
+    } else if (transfer.stopped) {
         result.outcome = SignalsDownloadResult::Outcome::Stopped;
         result.error = "stopped";
     } else if (transfer.status == 304 || unmet) {

@@ -4,7 +4,8 @@
 // Last-Modified), a resumed transfer where an earlier one stopped and the server takes
 // ranges, progress, and Stop. The import reads the file once it is complete. The transfer
 // waits for the host's turn at the shared rate limiter, and a 429 or 503 with Retry-After
-// holds every request to the host for that long before the transfer is tried again.
+// holds every request to the host for that long before the transfer is tried again. Like every
+// request of the program it keeps to a whole-transfer deadline and to the user's own network.
 
 #include <cstdint>
 #include <ctime>
@@ -18,6 +19,13 @@ struct SignalsDownloadRequest {
     std::time_t lastModified = 0;  // of the last import (0 when none)
     long connectTimeoutMs = 30000;
     long stallSeconds = 60;  // a transfer slower than 1 byte/s for this long fails
+    // The whole transfer, redirects included, ends after this long unless it has averaged
+    // 64 KiB/s from its start (a large file on a fair line goes on, a trickle does not).
+    long totalTimeoutMs = 300000;
+    // Loopback, private and link-local addresses may be reached (AllowPrivateAddresses of
+    // services.ini). Off, an address literal is refused, a redirect to one too, and a name once
+    // it resolves to one, unless a proxy from the environment resolves it.
+    bool allowPrivateAddresses = false;
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;  // false stops
     int maxTries = 3;              // transfers, with the waits a Retry-After asks for between
     long longestRetryAfter = 600;  // seconds; a longer pause is not waited for

@@ -101,6 +101,7 @@ TEST(SignalsDownload, UrlImportIsConditionalAndResumable) {
     // A transfer stopped part way keeps its bytes...
     SignalsUpdateRequest request;
     request.source = server.Url();
+    request.allowPrivateAddresses = true;  // the test's server listens on 127.0.0.1
     request.progress = [](const char* phase, std::uint64_t done, std::uint64_t) {
         return std::string(phase) != "download" || done < 1000;
     };
@@ -150,6 +151,7 @@ TEST(SignalsDownload, FailuresSayWhatWentWrong) {
         SignalsUpdateRequest request;
         request.source = c.url;
         request.kind = SignalKind::Tranco;
+        request.allowPrivateAddresses = true;
         const SignalsUpdateResult result = UpdateSignals(store, request);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
@@ -189,6 +191,7 @@ TEST(SignalsDownload, WaitsOutRetryAfterAtTheSharedLimiter) {
         SignalsDownloadRequest request;
         request.url = server.Url("/top-1m.csv");
         request.partPath = dir.file("list.part");
+        request.allowPrivateAddresses = true;
         const SignalsDownloadResult result = DownloadSignalsFile(request);
         EXPECT_EQ(result.outcome, c.outcome) << result.error;
         std::lock_guard lock(mutex);
@@ -203,6 +206,86 @@ TEST(SignalsDownload, WaitsOutRetryAfterAtTheSharedLimiter) {
                       std::chrono::minutes(59));
         }
     }
+    RateLimiter::Shared().Reset();
+}
+
+TEST(SignalsDownload, ATrickleEndsAtTheDeadlineAndAFairPaceGoesOn) {
+    using namespace std::chrono_literals;
+    RateLimiter::Shared().Reset();
+    constexpr std::size_t kPiece = 64 << 10;
+    FakeServer server;
+    // A byte every 200 ms: never a stall, and the file would take 40 s.
+    server.Get("/trickle.txt", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain",
+                                         [&](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= 200 || !server.Pause(200ms)) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             sink.write("x", 1);
+                                             return true;
+                                         });
+    });
+    // 25 pieces of 64 KiB, one every 100 ms: 2.5 s, past the limit but at a fair pace.
+    server.Get("/steady.txt", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain",
+                                         [&](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= 25 * kPiece || !server.Pause(100ms)) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const std::string piece(kPiece, 'z');
+                                             sink.write(piece.data(), piece.size());
+                                             return true;
+                                         });
+    });
+    server.Start();
+    TempDir dir;
+    SignalsDownloadRequest request;
+    request.partPath = dir.file("list.part");
+    request.allowPrivateAddresses = true;
+    request.totalTimeoutMs = 1500;
+    request.url = server.Url("/trickle.txt");
+    const auto start = std::chrono::steady_clock::now();
+    const SignalsDownloadResult trickle = DownloadSignalsFile(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_EQ(trickle.outcome, SignalsDownloadResult::Outcome::Failed);
+    EXPECT_NE(trickle.error.find("longer than 1500 ms"), std::string::npos) << trickle.error;
+
+    std::filesystem::remove(request.partPath);
+    request.url = server.Url("/steady.txt");
+    const SignalsDownloadResult steady = DownloadSignalsFile(request);
+    EXPECT_EQ(steady.outcome, SignalsDownloadResult::Outcome::Complete) << steady.error;
+    EXPECT_EQ(std::filesystem::file_size(request.partPath), 25 * kPiece);
+    RateLimiter::Shared().Reset();
+}
+
+// Off by default: neither an address literal nor a name that resolves to the user's own
+// machine is asked, and the server hears nothing.
+TEST(SignalsDownload, TheUsersOwnNetworkIsRefusedUnlessAllowed) {
+    RateLimiter::Shared().Reset();
+    std::atomic<int> requests{0};
+    FakeServer server;
+    server.Get("/list.csv", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content("1,example.com\n", "text/csv");
+    });
+    server.Start();
+    TempDir dir;
+    const std::string literal = server.Url("/list.csv");
+    std::string byName = literal;
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    for (const std::string& url : {literal, byName}) {
+        SCOPED_TRACE(url);
+        SignalsDownloadRequest request;
+        request.url = url;
+        request.partPath = dir.file("list.part");
+        const SignalsDownloadResult result = DownloadSignalsFile(request);
+        EXPECT_EQ(result.outcome, SignalsDownloadResult::Outcome::Failed);
+        EXPECT_NE(result.error.find("Refused: "), std::string::npos) << result.error;
+        EXPECT_FALSE(std::filesystem::exists(request.partPath));
+    }
+    EXPECT_EQ(requests.load(), 0);
     RateLimiter::Shared().Reset();
 }
 
