@@ -24,7 +24,3 @@ bool IsInternalSocketAddress(const sockaddr* address);
 std::string UrlHost(const std::string& url);
 // `reference` (a redirect's Location) resolved against `base`; empty when it cannot be read.
 std::string ResolveUrl(const std::string& base, const std::string& reference);
-// Whether libcurl sends a request for `url` (whose host is `host`) to a proxy named by the
-// environment (the variables libcurl itself reads); the proxy then resolves the host, not this
-// program.
-bool ProxyApplies(const std::string& url, const std::string& host);

@@ -13,6 +13,7 @@
 
 #include "jobs/AddressRules.h"
 #include "jobs/CInternetSession.h"
+#include "jobs/ProxyRules.h"
 #include "jobs/RateLimiter.h"
 
 namespace {
