@@ -46,7 +46,7 @@ T* Child(QWidget* parent, const char* name) {
 }
 
 // The rows of the dialog's table, each its cells joined by "|".
-QStringList TableRows(SignalsDialog& dialog) {
+QStringList DialogRows(SignalsDialog& dialog) {
     auto* table = Child<QTableWidget>(&dialog, "importsTable");
     QStringList rows;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -107,7 +107,7 @@ bool TestSignalsDialog::ImportAndWait(SignalsDialog& dialog) {
 void TestSignalsDialog::fileImportFillsTheTableAndTheGridsLookItUp() {
     QVERIFY(m_fixture->OpenDefault());
     SignalsDialog dialog(m_fixture->Doc(), &m_fixture->Window());
-    QVERIFY(TableRows(dialog).isEmpty());
+    QVERIFY(DialogRows(dialog).isEmpty());
 
     // Browse puts the chosen file in the source field.
     FileDialog::SetTestAnswer(Fixture("tranco-top.csv"));
@@ -120,7 +120,7 @@ void TestSignalsDialog::fileImportFillsTheTableAndTheGridsLookItUp() {
     QCOMPARE(dialog.Outcome(), QStringLiteral("Imported 12 rows as tranco (12 names)."));
     QCOMPARE(StatusText(), dialog.Outcome());
 
-    const QStringList rows = TableRows(dialog);
+    const QStringList rows = DialogRows(dialog);
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].startsWith(QStringLiteral("tranco|") + Fixture("tranco-top.csv") + "|"),
              qPrintable(rows[0]));
@@ -138,7 +138,7 @@ void TestSignalsDialog::fileImportFillsTheTableAndTheGridsLookItUp() {
     QVERIFY(opened != nullptr);
     QVERIFY(opened->isVisible());
     QVERIFY(!opened->isModal());
-    QCOMPARE(TableRows(*opened), rows);
+    QCOMPARE(DialogRows(*opened), rows);
     opened->reject();
 
     // A file that is no list is refused, with a box, and the store keeps what it had.
@@ -151,7 +151,7 @@ void TestSignalsDialog::fileImportFillsTheTableAndTheGridsLookItUp() {
              qPrintable(dialog.Outcome()));
     QCOMPARE(MessageBox::LastText(), dialog.Outcome());
     QCOMPARE(StatusText(), dialog.Outcome());
-    QCOMPARE(TableRows(dialog), rows);
+    QCOMPARE(DialogRows(dialog), rows);
 }
 
 void TestSignalsDialog::urlImportStopAndFailure() {
@@ -185,7 +185,7 @@ void TestSignalsDialog::urlImportStopAndFailure() {
     source->setText(QString::fromStdString(server.Url("/majestic_million.csv")));
     QVERIFY(ImportAndWait(dialog));
     QCOMPARE(dialog.Outcome(), QStringLiteral("Imported 7 rows as majestic (6 names)."));
-    const QStringList rows = TableRows(dialog);
+    const QStringList rows = DialogRows(dialog);
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].startsWith(QStringLiteral("majestic|") +
                                 QString::fromStdString(server.Url("/majestic_million.csv"))),
@@ -207,7 +207,7 @@ void TestSignalsDialog::urlImportStopAndFailure() {
     QVERIFY2(dialog.Outcome().startsWith(QStringLiteral("Import stopped")),
              qPrintable(dialog.Outcome()));
     QCOMPARE(MessageBox::ShownCount(), boxes);
-    QCOMPARE(TableRows(dialog), rows);
+    QCOMPARE(DialogRows(dialog), rows);
     QVERIFY(Child<QPushButton>(&dialog, "import")->isEnabled());
 
     // A missing file is a failure shown in a box and the status bar.
@@ -226,7 +226,7 @@ void TestSignalsDialog::urlImportStopAndFailure() {
     dialog.reject();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsImporting(), kImportWaitMs);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(TableRows(dialog), rows);
+    QCOMPARE(DialogRows(dialog), rows);
 }
 
 QTEST_MAIN(TestSignalsDialog)
