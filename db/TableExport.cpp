@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -41,8 +42,9 @@ int TableExport::CheckTarget(const std::string& path, const ExportOptions& optio
         const fs::path wanted = fs::weakly_canonical(path, error);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             const std::string own = std::string(open) + suffix;
-            if ((exists && SameFile(target, own)) ||
-                (!error && wanted == fs::weakly_canonical(own, error))) {
+            std::error_code ownError;
+            const fs::path ownPath = fs::weakly_canonical(own, ownError);
+            if ((exists && SameFile(target, own)) || (!error && !ownError && wanted == ownPath)) {
                 return DBR_TARGET_IS_DATABASE;
             }
         }
@@ -50,8 +52,10 @@ int TableExport::CheckTarget(const std::string& path, const ExportOptions& optio
     if (!exists) {
         return DBR_OK;  // a new file (or a dangling link, which the rename replaces)
     }
-    if (!S_ISREG(target.st_mode)) {
-        return DBR_FILE_FAILED;  // a folder or a device is never an export's file
+    // A folder or a device is never an export's file, and a file the user may not write is
+    // not replaced behind its mode's back.
+    if (!S_ISREG(target.st_mode) || ::access(path.c_str(), W_OK) != 0) {
+        return DBR_FILE_FAILED;
     }
     if (StartsAsSqliteDatabase(path)) {
         return DBR_TARGET_IS_DATABASE;

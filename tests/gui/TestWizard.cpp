@@ -431,10 +431,12 @@ void TestWizard::managingButtonsActOnTheGrids() {
     FileDialog::SetTestAnswer(m_fixture->Path(QStringLiteral("more.txt")));
     QFile file(m_fixture->Path(QStringLiteral("more.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("one.com\ntwo.com\nthree.com\n");
+    file.write("one.com\ntwo.com\nthree.com\nfour\x01.com\n");  // a line with a control byte
     file.close();
     Search()->OnBrowse();
     QVERIFY(QTest::qWaitFor([&] { return evaluation->Model()->rowCount() == 3; }, kWaitMs));
+    QVERIFY2(MessageBox::LastText().contains(QStringLiteral("1 line skipped")),
+             qPrintable(MessageBox::LastText()));
 
     // Add All moves every row; Delete All empties Domain Evaluation without asking.
     Click("addAll");
