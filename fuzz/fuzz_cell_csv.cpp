@@ -3,7 +3,9 @@
 //
 // Every text is written as a CSV field and as part of a row, and read back with a small
 // reader of the export's format (", " between fields, CR LF at the end, fields holding a
-// comma, a double quote or a line break in double quotes with inner quotes doubled).
+// comma, a double quote or a line break in double quotes with inner quotes doubled); the
+// export's rows of both layouts are read back too, every cell neutralised where a spreadsheet
+// would run it.
 
 #include <charconv>
 #include <cstdint>
@@ -21,7 +23,9 @@ namespace {
 
 using fuzz::Check;
 
-std::optional<std::vector<std::string>> ReadCsvRow(std::string_view line) {
+// A reader of either layout: `separator` is ", " (classic) or "," (RFC 4180).
+std::optional<std::vector<std::string>> ReadCsvRow(std::string_view line,
+                                                   std::string_view separator = ", ") {
     if (!line.ends_with("\r\n")) {
         return std::nullopt;
     }
@@ -61,10 +65,10 @@ std::optional<std::vector<std::string>> ReadCsvRow(std::string_view line) {
         if (i == line.size()) {
             return fields;
         }
-        if (line.substr(i, 2) != ", ") {
+        if (line.substr(i, separator.size()) != separator) {
             return std::nullopt;
         }
-        i += 2;
+        i += separator.size();
     }
 }
 
@@ -132,5 +136,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppendCsvRow(line, row);
     const auto fields = ReadCsvRow(line);
     Check(fields && *fields == row);
+
+    // The export's rows: a cell a spreadsheet would run gets a leading "'" (a plain number
+    // stays), and either layout reads back cell by cell as neutralised.
+    std::vector<std::string> safe;
+    for (const std::string& value : row) {
+        std::string shown = NeutraliseFormula(value);
+        Check(shown == value || shown == "'" + value);
+        Check(shown.empty() ||
+              std::string_view("=+-@\t\r").find(shown.front()) == std::string_view::npos ||
+              shown == value);
+        safe.push_back(std::move(shown));
+    }
+    for (const CsvFormat format : {CsvFormat::kClassic, CsvFormat::kRfc4180}) {
+        std::string exported;
+        AppendExportRow(exported, row, format);
+        const auto back = ReadCsvRow(exported, format == CsvFormat::kClassic ? ", " : ",");
+        Check(back && *back == safe);
+    }
     return 0;
 }
