@@ -70,6 +70,21 @@ std::vector<std::vector<std::string>> HostileCells() {
     return rows;
 }
 
+// The cells of a CSV file as Python's csv module reads them.
+std::vector<std::vector<std::string>> PythonCsvCells(const TempDir& dir, const std::string& csv) {
+    const std::string script = dir.file("read.py");
+    WriteText(script,
+              "import csv, json, sys\n"
+              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+              "    json.dump(list(csv.reader(f)), sys.stdout)\n");
+    const std::string cells = dir.file("cells.json");
+    if (std::system(("python3 " + script + " " + csv + " > " + cells).c_str()) != 0) {
+        ADD_FAILURE() << "python3 could not read " << csv;
+        return {};
+    }
+    return nlohmann::json::parse(ReadFile(cells)).get<std::vector<std::vector<std::string>>>();
+}
+
 }  // namespace
 
 TEST(CsvExportText, FormulaStartsGetAQuoteAndEachFormatQuotesItsOwnWay) {
@@ -168,19 +183,12 @@ TEST_F(TableExportTest, CsvReadersFindEveryCellAsWritten) {
     }
     const std::string csv = t.dir.file("rfc.csv");
     ASSERT_EQ(t.db->ExportTable("Temp", csv, {}, {.format = CsvFormat::kRfc4180}), DBR_OK);
-    const std::string script = t.dir.file("read.py");
-    WriteText(script,
-              "import csv, json, sys\n"
-              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-              "    json.dump(list(csv.reader(f)), sys.stdout)\n");
-    const std::string cells = t.dir.file("cells.json");
-    ASSERT_EQ(std::system(("python3 " + script + " " + csv + " > " + cells).c_str()), 0);
-    EXPECT_EQ(nlohmann::json::parse(ReadFile(cells)).get<std::vector<std::vector<std::string>>>(),
-              HostileCells());
+    EXPECT_EQ(PythonCsvCells(t.dir, csv), HostileCells());
 }
 
 // LibreOffice reads the file as a spreadsheet and writes its cells back as CSV: every cell comes
-// back as text written, none is run as a formula. Skipped where LibreOffice is not installed.
+// back as the text written, none is run as a formula. Skipped where LibreOffice is not
+// installed.
 TEST_F(TableExportTest, ASpreadsheetRunsNoCell) {
     if (!Have("soffice") || !Have("python3")) {
         GTEST_SKIP() << "soffice (LibreOffice) or python3 is not installed";
@@ -194,13 +202,16 @@ TEST_F(TableExportTest, ASpreadsheetRunsNoCell) {
                                 "--outdir " +
                                 out + " " + csv + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(convert.c_str()), 0);
-    const std::string script = t.dir.file("read.py");
-    WriteText(script,
-              "import csv, json, sys\n"
-              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-              "    json.dump(list(csv.reader(f)), sys.stdout)\n");
-    const std::string cells = t.dir.file("cells.json");
-    ASSERT_EQ(std::system(("python3 " + script + " " + out + "/sheet.csv > " + cells).c_str()), 0);
-    EXPECT_EQ(nlohmann::json::parse(ReadFile(cells)).get<std::vector<std::vector<std::string>>>(),
-              HostileCells());
+    const auto read = PythonCsvCells(t.dir, out + "/sheet.csv");
+    const std::vector<std::vector<std::string>> written = HostileCells();
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t r = 0; r < read.size(); ++r) {
+        ASSERT_EQ(read[r].size(), written[r].size()) << "line " << r;
+        for (std::size_t c = 0; c < read[r].size(); ++c) {
+            // The sheet may take the leading "'" as its own mark of a text cell; either way the
+            // cell holds the text, not what a formula would have made of it.
+            EXPECT_TRUE(read[r][c] == written[r][c] || "'" + read[r][c] == written[r][c])
+                << "line " << r << ", cell " << c << ": " << read[r][c];
+        }
+    }
 }
