@@ -7,13 +7,17 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "FakeServer.h"
 #include "FileText.h"
 #include "TempDir.h"
+#include "app/SignalsImportRun.h"
 #include "app/SignalsUpdate.h"
 #include "jobs/RateLimiter.h"
+#include "jobs/ServicesConfig.h"
 #include "jobs/SignalsDownload.h"
 #include "jobs/WebGraphRelease.h"
 
@@ -352,4 +356,57 @@ TEST(SignalsDownload, ImportWithoutASourceTakesTheNewestRelease) {
     EXPECT_NE(UpdateSignals(store, request).error.find("404"), std::string::npos);
     request.kind = SignalKind::Tranco;
     EXPECT_NE(UpdateSignals(store, request).error.find("only the web graph"), std::string::npos);
+}
+
+TEST(SignalsImportRun, RunsOnItsOwnThreadAndStopsWhenDestroyed) {
+    TempDir dir;
+    const std::string folder = SignalsStore::FolderIn(dir.path());
+    const std::string body = Gzip(RanksText(500));
+    FakeServer server;
+    server.Get("/whole-domain-ranks.txt.gz",
+               [&body](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(body, "application/octet-stream");
+               });
+    // A transfer that never ends by itself: a few bytes at a time until the client goes.
+    server.Get("/slow-domain-ranks.txt.gz",
+               [&server, &body](const httplib::Request&, httplib::Response& res) {
+                   res.set_chunked_content_provider(
+                       "application/octet-stream",
+                       [&server, &body](std::size_t offset, httplib::DataSink& sink) {
+                           if (offset > 0 && !server.Pause(std::chrono::milliseconds(20))) {
+                               return false;
+                           }
+                           return offset + 8 < body.size() && sink.write(body.data() + offset, 8);
+                       });
+               });
+    server.Start();
+    const auto waitFor = [](SignalsImportRun& run, auto done) {
+        for (int i = 0; i < 1000 && !done(run.Now()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done(run.Now());
+    };
+
+    // Destroyed mid-transfer, the run stops and joins its thread; the store is as it was.
+    auto run = std::make_unique<SignalsImportRun>(
+        folder, MakeSignalsRequest(ServicesConfig{}, server.Url("/slow-domain-ranks.txt.gz"),
+                                   std::nullopt));
+    ASSERT_TRUE(waitFor(*run, [](const SignalsImportRun::State& s) {
+        return s.phase == "download" && s.done > 0;
+    }));
+    EXPECT_FALSE(run->Now().finished);
+    run.reset();
+    SignalsStore store(folder);
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_FALSE(store.HasAny());
+
+    // A whole file: the result once finished.
+    SignalsImportRun whole(
+        folder, MakeSignalsRequest(ServicesConfig{}, server.Url("/whole-domain-ranks.txt.gz"),
+                                   std::nullopt));
+    ASSERT_TRUE(waitFor(whole, [](const SignalsImportRun::State& s) { return s.finished; }));
+    ASSERT_TRUE(whole.Result().ok) << whole.Result().error;
+    EXPECT_EQ(whole.Result().record.rows, 500u);
+    EXPECT_EQ(whole.Result().record.kind, SignalKind::CcDomain);
 }
