@@ -14,10 +14,10 @@
 #include "FakeServer.h"
 #include "FileText.h"
 #include "TempDir.h"
+#include "TestServices.h"
 #include "app/SignalsImportRun.h"
 #include "app/SignalsUpdate.h"
 #include "jobs/RateLimiter.h"
-#include "jobs/ServicesConfig.h"
 #include "jobs/SignalsDownload.h"
 #include "jobs/WebGraphRelease.h"
 
@@ -389,8 +389,8 @@ TEST(SignalsImportRun, RunsOnItsOwnThreadAndStopsWhenDestroyed) {
 
     // Destroyed mid-transfer, the run stops and joins its thread; the store is as it was.
     auto run = std::make_unique<SignalsImportRun>(
-        folder, MakeSignalsRequest(ServicesConfig{}, server.Url("/slow-domain-ranks.txt.gz"),
-                                   std::nullopt));
+        folder,
+        MakeSignalsRequest(TestServices(), server.Url("/slow-domain-ranks.txt.gz"), std::nullopt));
     ASSERT_TRUE(waitFor(*run, [](const SignalsImportRun::State& s) {
         return s.phase == "download" && s.done > 0;
     }));
@@ -403,8 +403,8 @@ TEST(SignalsImportRun, RunsOnItsOwnThreadAndStopsWhenDestroyed) {
 
     // A whole file: the result once finished.
     SignalsImportRun whole(
-        folder, MakeSignalsRequest(ServicesConfig{}, server.Url("/whole-domain-ranks.txt.gz"),
-                                   std::nullopt));
+        folder,
+        MakeSignalsRequest(TestServices(), server.Url("/whole-domain-ranks.txt.gz"), std::nullopt));
     ASSERT_TRUE(waitFor(whole, [](const SignalsImportRun::State& s) { return s.finished; }));
     ASSERT_TRUE(whole.Result().ok) << whole.Result().error;
     EXPECT_EQ(whole.Result().record.rows, 500u);
