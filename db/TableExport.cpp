@@ -1,12 +1,15 @@
 #include "db/TableExport.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "db/CatalogueRows.h"
 #include "db/CellText.h"
@@ -31,7 +34,9 @@ bool StartsAsSqliteDatabase(const std::string& path) {
 
 }  // namespace
 
-int TableExport::CheckTarget(const std::string& path, const ExportOptions& options) const {
+int TableExport::CheckTarget(const std::string& path, const ExportOptions& options,
+                             bool& stream) const {
+    stream = false;
     // The open database and the files SQLite keeps beside it, by name (one of them may not
     // exist at the moment) and by device and inode (a link of another name).
     struct stat target {};
@@ -52,8 +57,14 @@ int TableExport::CheckTarget(const std::string& path, const ExportOptions& optio
     if (!exists) {
         return DBR_OK;  // a new file (or a dangling link, which the rename replaces)
     }
-    // A folder or a device is never an export's file, and a file the user may not write is
-    // not replaced behind its mode's back.
+    // A pipe or a terminal (/dev/stdout) takes the lines as they come: nothing there can be
+    // destroyed.
+    if (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode)) {
+        stream = true;
+        return DBR_OK;
+    }
+    // A folder is never an export's file, and a file the user may not write is not replaced
+    // behind its mode's back.
     if (!S_ISREG(target.st_mode) || ::access(path.c_str(), W_OK) != 0) {
         return DBR_FILE_FAILED;
     }
@@ -65,30 +76,57 @@ int TableExport::CheckTarget(const std::string& path, const ExportOptions& optio
 
 int TableExport::Write(std::string_view header, const std::string& path,
                        const ExportOptions& options, const RowSource& rows) {
-    if (const int rc = CheckTarget(path, options); rc != DBR_OK) {
+    bool stream = false;
+    if (const int rc = CheckTarget(path, options, stream); rc != DBR_OK) {
         return rc;
     }
-    StagingFile file(path);
-    if (!file.ok()) {
-        return DBR_FILE_FAILED;
+    std::optional<StagingFile> file;
+    int streamFd = -1;
+    if (stream) {
+        streamFd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (streamFd < 0) {
+            return DBR_FILE_FAILED;
+        }
+    } else {
+        file.emplace(path);
+        if (!file->ok()) {
+            return DBR_FILE_FAILED;
+        }
     }
+    const auto put = [&](const std::string& bytes) {
+        if (file) {
+            return file->Write(bytes.data(), bytes.size());
+        }
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(streamFd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno != EINTR) {
+                return false;
+            }
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        return true;
+    };
     std::string line(header);
     line += kCsvLineEnd;
-    bool written = file.Write(line.data(), line.size());
+    bool written = put(line);
     const int rc = !written ? DBR_OK : rows([&](const std::vector<std::string>& texts) {
         line.clear();
         AppendExportRow(line, texts, options.format);
-        written = file.Write(line.data(), line.size());
+        written = put(line);
         return written;
     });
+    if (streamFd >= 0) {
+        written = ::close(streamFd) == 0 && written;
+        return !written ? DBR_FILE_FAILED : rc;
+    }
     if (!written) {
         return DBR_FILE_FAILED;
     }
     if (rc != DBR_OK) {
         return rc;  // the staging file goes; an existing file stays as it was
     }
-    if (!file.Commit(options.replace)) {
-        return file.TargetExists() ? DBR_TARGET_EXISTS : DBR_FILE_FAILED;
+    if (!file->Commit(options.replace)) {
+        return file->TargetExists() ? DBR_TARGET_EXISTS : DBR_FILE_FAILED;
     }
     return DBR_OK;
 }

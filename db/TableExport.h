@@ -3,7 +3,7 @@
 // texts per row. The file is written beside its target under an unguessable name and renamed
 // into place when it is complete, so that a failed export leaves an existing file as it was; a
 // target that is a database (the open one, under whatever name, or any other SQLite file) is
-// never replaced.
+// never replaced. A pipe or a terminal (/dev/stdout) is written straight.
 
 #include <functional>
 #include <span>
@@ -47,8 +47,9 @@ class TableExport {
     using RowSource = std::function<int(const RowSink& row)>;
     int Write(std::string_view header, const std::string& path, const ExportOptions& options,
               const RowSource& rows);
-    // DBR_OK when `path` may be written, else why not.
-    int CheckTarget(const std::string& path, const ExportOptions& options) const;
+    // DBR_OK when `path` may be written, else why not; `stream`: it is a pipe or a terminal,
+    // written straight.
+    int CheckTarget(const std::string& path, const ExportOptions& options, bool& stream) const;
 
     SqliteDb& db_;
 };

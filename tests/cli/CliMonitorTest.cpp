@@ -128,6 +128,10 @@ TEST_F(CliMonitor, ExportReplacesAFileOnlyWithForceAndNeverADatabase) {
               "RegAvailable,ExpiryDate,Monitoring,Notes\r\n"
               "www.a.com,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,\" \",No,'=1+2\r\n");
 
+    // A pipe takes the lines as they come, without --force.
+    EXPECT_EQ(Ok({"export", "--table", "Temp", "--format", "rfc4180", "/dev/stdout"}),
+              ReadFile(csv));
+
     // The database the command works on, even with --force.
     const CliResult own = cli.Run({"export", "--table", "Temp", "--force", Database()});
     EXPECT_EQ(own.exitCode, 1) << Describe(own);
