@@ -41,6 +41,8 @@ expect "kestrova-cli engines Al" "Alexa AllTheWeb Altavista"
 expect "kestrova-cli --db $scratch/" "$scratch/a.mdb $scratch/sub"
 expect "kestrova-cli import-file $scratch/b" "$scratch/b.txt"
 expect "kestrova-cli import-drops --format n" "nask nominet"
+expect "kestrova-cli export --format r" "rfc4180"
+expect "kestrova-cli export --fo" "--force --format"
 expect "kestrova-cli archive --scope u" "unchecked"
 expect "kestrova-cli history a.example --format j" "json"
 
