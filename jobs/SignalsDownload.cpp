@@ -45,6 +45,11 @@ struct Transfer {
     }
 };
 
+// The whole-transfer limit; none given: 300 s.
+long TotalLimitMs(const SignalsDownloadRequest& request) {
+    return request.totalTimeoutMs > 0 ? request.totalTimeoutMs : 300000;
+}
+
 std::string RefusedText(const std::string& host) {
     return "Refused: " + host +
            " is a loopback, private or link-local address (AllowPrivateAddresses in "
@@ -120,7 +125,7 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     auto* transfer = static_cast<Transfer*>(user);
     // Past the deadline only a transfer that has kept the pace from its start goes on.
     const auto elapsed = Transfer::Clock::now() - transfer->started;
-    if (elapsed >= std::chrono::milliseconds(transfer->request->totalTimeoutMs)) {
+    if (elapsed >= std::chrono::milliseconds(TotalLimitMs(*transfer->request))) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
         if (now < kMinPaceBytesPerSecond * static_cast<curl_off_t>(seconds)) {
             transfer->pastDeadline = true;
@@ -227,7 +232,7 @@ SignalsDownloadResult Attempt(const SignalsDownloadRequest& request, long& retry
         result.error = RefusedText(transfer.refusedHost);
     } else if (transfer.pastDeadline) {
         result.error = "Operation timed out: the transfer took longer than " +
-                       std::to_string(request.totalTimeoutMs) + " ms";
+                       std::to_string(TotalLimitMs(request)) + " ms";
     } else if (transfer.stopped) {
         result.outcome = SignalsDownloadResult::Outcome::Stopped;
         result.error = "stopped";

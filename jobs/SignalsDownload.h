@@ -20,7 +20,8 @@ struct SignalsDownloadRequest {
     long connectTimeoutMs = 30000;
     long stallSeconds = 60;  // a transfer slower than 1 byte/s for this long fails
     // The whole transfer, redirects included, ends after this long unless it has averaged
-    // 64 KiB/s from its start (a large file on a fair line goes on, a trickle does not).
+    // 64 KiB/s from its start (a large file on a fair line goes on, a trickle does not); 0
+    // stands for the default of 300 s.
     long totalTimeoutMs = 300000;
     // Loopback, private and link-local addresses may be reached (AllowPrivateAddresses of
     // services.ini). Off, an address literal is refused, a redirect to one too, and a name once
