@@ -1,5 +1,7 @@
 #include "db/SignalsStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +201,37 @@ bool SignalsStore::ImportFile(const ImportRequest& request, SignalImportRecord& 
     record.names = import.Written();
     record.badLines = import.BadLines();
 
+    // Another store on the same folder (the window's, the command line's) may put a list in
+    // place at the same time: the folder is locked while this one does.
+    const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+        flock(folder, LOCK_EX);
+    const bool placed = PutInPlace(temporary, record, error);
+    if (folder >= 0) {
+        flock(folder, LOCK_UN);
+        close(folder);
+    }
+    if (!placed)
+        return false;
+    result = record;
+    return true;
+}
+
+bool SignalsStore::PutInPlace(const std::string& temporary, const SignalImportRecord& record,
+                              std::string& error) {
     const int slot = static_cast<int>(record.kind);
+    // The other kinds as the folder holds them now, not as they were when this store was
+    // opened: an import of another kind since then keeps its record.
+    SignalsStore current(m_folder);
+    std::string unread;
+    if (current.Open(unread)) {
+        for (int other = 0; other < kSignalKindCount; ++other) {
+            if (other != slot) {
+                m_imports[other] = current.m_imports[other];
+                m_indexes[other] = std::move(current.m_indexes[other]);
+            }
+        }
+    }
     const std::string finalPath = IndexPath(record.kind);
     if (std::rename(temporary.c_str(), finalPath.c_str()) != 0) {
         error = "cannot put the index in place: " + std::string(std::strerror(errno));
@@ -216,6 +248,5 @@ bool SignalsStore::ImportFile(const ImportRequest& request, SignalImportRecord& 
         return false;
     }
     m_indexes[slot] = std::move(index);
-    result = record;
     return true;
 }

@@ -75,6 +75,10 @@ class SignalsStore {
   private:
     std::string IndexPath(SignalKind kind) const;
     bool SaveImports(std::string& error) const;
+    // Puts a finished index in place of the old one of its kind and records it beside the
+    // other kinds' records as imports.json holds them now (under the folder's lock).
+    bool PutInPlace(const std::string& temporary, const SignalImportRecord& record,
+                    std::string& error);
 
     std::string m_folder;
     std::array<std::optional<SignalImportRecord>, kSignalKindCount> m_imports;

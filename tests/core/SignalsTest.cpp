@@ -231,6 +231,26 @@ TEST_F(SignalsStoreTest, ImportsEachPublishedLayoutAndLooksUpByDomain) {
     EXPECT_FALSE(absent.ccRank || absent.tranco || absent.majesticRank || absent.ccHostRank);
 }
 
+TEST_F(SignalsStoreTest, TwoStoresOnOneFolderKeepEachOthersImports) {
+    // The window's import works on a store opened when it started; the command line imports
+    // another list into the same folder meanwhile.
+    SignalsStore early(SignalsStore::FolderIn(dir.path()));
+    SignalsStore other(SignalsStore::FolderIn(dir.path()));
+    ASSERT_TRUE(early.Open(error) && other.Open(error)) << error;
+    WriteText(dir.file("top.csv"), "1,first.example\n2,second.example\n");
+    ASSERT_TRUE(Import(other, Request(dir.file("top.csv"), SignalKind::Tranco))) << error;
+    ASSERT_TRUE(Import(early, Request(FixturePath("majestic_million.csv"), SignalKind::Majestic)))
+        << error;
+
+    SignalsStore reopened(SignalsStore::FolderIn(dir.path()));
+    ASSERT_TRUE(reopened.Open(error)) << error;
+    for (const SignalsStore* store : {&reopened, &early}) {
+        EXPECT_EQ(store->Imports().size(), 2u);
+        EXPECT_EQ(store->Lookup("second.example").tranco, 2u);
+        EXPECT_EQ(store->Lookup("facebook.com").majesticRank, 1u);
+    }
+}
+
 TEST_F(SignalsStoreTest, FailedOrStoppedImportLeavesTheStoreAsItWas) {
     SignalsStore store(SignalsStore::FolderIn(dir.path()));
     ASSERT_TRUE(store.Open(error));
