@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "base/Log.h"
 #include "jobs/RdapBootstrapFiles.h"
+#include "jobs/StRegistryCheck.h"
 
 int CVexmoorDoc::StartRegistryCheck(const RegistryCheckRequest& request, std::string& error) {
     auto record = std::make_unique<StRegistryCheck>();

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "base/Log.h"
 #include "jobs/JobCatalogue.h"
+#include "jobs/StArchiveCheck.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ int CVexmoorDoc::StartTableJob(JobType type, const TableRows& rows, JobRecord::D
         threads = std::min(threads, kind->table->maxThreads);
     }
     std::vector<JobRecord::Data> records;
+    const TableJobRequest& request = *std::get<std::unique_ptr<TableJobRequest>>(record);
     for (int i = 0; i < threads; ++i) {
-        records.push_back(kind->table->copy(record));
+        records.emplace_back(request.Clone());
     }
     StartOverList(type, count, list, std::move(records));
     return count;

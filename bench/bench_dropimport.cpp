@@ -60,12 +60,18 @@ void Reset(const std::string& path) {
     sqlite3_close(db);
 }
 
+// The scratch copy with its stored rows; false, the run skipped with the reason, without.
+bool Filled(benchmark::State& state, const bench::ScratchDatabase& scratch) {
+    const std::string error = scratch.Error().empty() ? scratch.Fill(FillTemp) : scratch.Error();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+    }
+    return error.empty();
+}
+
 void BM_ImportDropList(benchmark::State& state) {
     bench::ScratchDatabase scratch;
-    if (const std::string error =
-            scratch.Error().empty() ? scratch.Fill(FillTemp) : scratch.Error();
-        !error.empty()) {
-        state.SkipWithError(error.c_str());
+    if (!Filled(state, scratch)) {
         return;
     }
     const std::string& text = ListText();
@@ -94,10 +100,7 @@ void BM_ImportDropList(benchmark::State& state) {
 
 void BM_RawPreparedInsert(benchmark::State& state) {
     bench::ScratchDatabase scratch;
-    if (const std::string error =
-            scratch.Error().empty() ? scratch.Fill(FillTemp) : scratch.Error();
-        !error.empty()) {
-        state.SkipWithError(error.c_str());
+    if (!Filled(state, scratch)) {
         return;
     }
     std::vector<std::string> names;

@@ -186,19 +186,28 @@ void BM_StepAndReadValues(benchmark::State& state) {
     Yardstick(state, true);
 }
 
-void FillGridValues(benchmark::State& state, const std::string& sort, bool everyColumn) {
+// Opens the filled scratch database with `database`; null, the run skipped with the reason,
+// when there is none.
+const bench::ScratchDatabase* OpenScratch(benchmark::State& state, CDomainDatabase& database) {
     std::string error;
     const bench::ScratchDatabase& scratch = Scratch(error);
+    if (error.empty() && database.OpenDatabase(scratch.Path()) != DBR_OK) {
+        error = "OpenDatabase failed";
+    }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
+    return &scratch;
+}
+
+void FillGridValues(benchmark::State& state, const std::string& sort, bool everyColumn) {
     CDomainDatabase database(nullptr);
-    if (database.OpenDatabase(scratch.Path()) != DBR_OK) {
-        state.SkipWithError("OpenDatabase failed");
+    const bench::ScratchDatabase* scratch = OpenScratch(state, database);
+    if (scratch == nullptr) {
         return;
     }
-    database.SetSignalsStore(OpenStore(scratch));
+    database.SetSignalsStore(OpenStore(*scratch));
     std::vector<bool> shown(static_cast<std::size_t>(GridColumnCount()), everyColumn);
     std::size_t textBytes = 0;
     for (auto _ : state) {
@@ -256,15 +265,8 @@ void BM_FillGridValuesByRank(benchmark::State& state) {
 }
 
 void BM_FillGridTexts(benchmark::State& state) {
-    std::string error;
-    const bench::ScratchDatabase& scratch = Scratch(error);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     CDomainDatabase database(nullptr);
-    if (database.OpenDatabase(scratch.Path()) != DBR_OK) {
-        state.SkipWithError("OpenDatabase failed");
+    if (OpenScratch(state, database) == nullptr) {
         return;
     }
     // The grid keeps its vector between reloads; FillGrid empties it first.

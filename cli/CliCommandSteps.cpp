@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/CVexmoorDoc.h"
 #include "base/FieldChecks.h"
 #include "base/PlainText.h"
 #include "cli/CliCommands.h"
@@ -161,6 +162,18 @@ int RunBatch(CliSession& session, const std::function<void(CVexmoorDoc&)>& start
     }
     start(session.Doc());
     return session.WaitForBatch();
+}
+
+std::optional<std::string> CheckTableScope(const CliArgs& args, TableRows& rows) {
+    if (const auto message = CheckTable(args.ValueOr("table", "Temp"), rows.table)) {
+        return message;
+    }
+    const std::string scope = LowerCase(args.ValueOr("scope", "all"));
+    if (scope != "all" && scope != "unchecked") {
+        return "unknown scope '" + args.ValueOr("scope", "") + "' (one of all, unchecked)";
+    }
+    rows.scope = scope == "all" ? TableScope::All : TableScope::Unchecked;
+    return std::nullopt;
 }
 
 int RunTableCheck(CliSession& session, const std::string& table, bool uncheckedOnly,

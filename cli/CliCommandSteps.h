@@ -18,6 +18,7 @@
 class CliSession;
 struct ColumnInfo;
 class CVexmoorDoc;
+struct TableRows;
 
 // ---------------------------------------------------------------- text
 
@@ -53,6 +54,9 @@ std::optional<std::string> CheckNotBoth(const CliArgs& args, std::string_view fi
 
 // "Temp" or "Main" in any case: `table` receives the name as the database spells it.
 std::optional<std::string> CheckTable(std::string_view text, std::string& table);
+// --table (Temp when not given) and --scope all|unchecked (all when not given) of a check over
+// the rows of a table, into `rows`.
+std::optional<std::string> CheckTableScope(const CliArgs& args, TableRows& rows);
 // As CheckTable for --table, which `command` cannot do without.
 std::optional<std::string> CheckRequiredTable(const CliArgs& args, std::string_view command,
                                               std::string& table);

@@ -79,13 +79,8 @@ int RunRdap(CliSession& session, const CliArgs& args) {
         return RunRefresh(session, args);
     }
     RegistryCheckRequest request;
-    if (const auto message = CheckTable(args.ValueOr("table", "Temp"), request.table)) {
+    if (const auto message = CheckTableScope(args, request)) {
         return session.Usage(*message);
-    }
-    const std::string scope = LowerCase(args.ValueOr("scope", "all"));
-    if (scope != "all" && scope != "unchecked") {
-        return session.Usage("unknown scope '" + args.ValueOr("scope", "") +
-                             "' (one of all, unchecked)");
     }
     std::vector<std::string> given;
     for (const std::string& domain : args.Positional()) {
@@ -98,9 +93,9 @@ int RunRdap(CliSession& session, const CliArgs& args) {
     if (!given.empty() && args.Has("scope")) {
         return session.Usage("--scope and DOMAIN... cannot be used together");
     }
-    request.scope = !given.empty()   ? RegistryScope::Selected
-                    : scope == "all" ? RegistryScope::All
-                                     : RegistryScope::Unchecked;
+    if (!given.empty()) {
+        request.scope = RegistryScope::Selected;
+    }
     request.selected = given;
     request.dnsScreen = !args.Has("no-dns");
     request.details = args.Has("details");

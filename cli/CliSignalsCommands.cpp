@@ -132,18 +132,12 @@ constexpr std::array<CliOption, 2> kArchiveOptions{{{"table"}, {"scope"}}};
 
 int RunArchive(CliSession& session, const CliArgs& args) {
     ArchiveCheckRequest request;
-    if (const auto message = CheckTable(args.ValueOr("table", "Temp"), request.table)) {
+    if (const auto message = CheckTableScope(args, request)) {
         return session.Usage(*message);
-    }
-    const std::string scope = LowerCase(args.ValueOr("scope", "all"));
-    if (scope != "all" && scope != "unchecked") {
-        return session.Usage("unknown scope '" + args.ValueOr("scope", "") +
-                             "' (one of all, unchecked)");
     }
     if (args.Has("scope") && !args.Positional().empty()) {
         return session.Usage("--scope and DOMAIN... cannot be used together");
     }
-    request.scope = scope == "all" ? ArchiveScope::All : ArchiveScope::Unchecked;
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }

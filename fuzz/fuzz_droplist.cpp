@@ -4,33 +4,18 @@
 // Every row must hold a name as the stored form has it (re-normalising it changes nothing)
 // and a date that is empty or a real ISO day; a gzip wrapper must give the same rows.
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "FuzzInput.h"
 #include "jobs/DropListFormat.h"
+#include "jobs/GzipData.h"
 #include "jobs/ZoneLine.h"
 
 namespace {
 
 using fuzz::Check;
-
-std::string Gzip(std::string_view bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 void CheckList(const DropList& list) {
     Check(list.format != DropFormat::Auto);
@@ -51,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const DropList plain = ParseDropList(bytes, DropFormat::Auto, "list.csv", 1 << 20);
     if (size < 4096 && !bytes.starts_with("\x1F\x8B")) {
-        const DropList packed = ParseDropList(Gzip(bytes), DropFormat::Auto, "list.csv.gz", 1 << 20);
+        const DropList packed =
+            ParseDropList(GzipData(bytes, 1), DropFormat::Auto, "list.csv.gz", 1 << 20);
         Check(packed.rows.size() == plain.rows.size());
         Check(packed.skipped == plain.skipped);
         Check(packed.source == plain.source);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "jobs/CInternetSession.h"
 #include "jobs/JobContext.h"
@@ -66,10 +67,16 @@ class CJobThread {
     void NoteRequest(std::string_view url, const PageResult& page) const;
 
     StHarvestJob& Job() { return *std::get<std::unique_ptr<StHarvestJob>>(m_pJob.data); }
+    // The record of kind `T`; null when the job was handed another.
     template <typename T>
     T* Record() {
-        auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob.data);
-        return held != nullptr ? held->get() : nullptr;
+        if constexpr (std::is_base_of_v<TableJobRequest, T>) {
+            auto* held = std::get_if<std::unique_ptr<TableJobRequest>>(&m_pJob.data);
+            return held != nullptr ? dynamic_cast<T*>(held->get()) : nullptr;
+        } else {
+            auto* held = std::get_if<std::unique_ptr<T>>(&m_pJob.data);
+            return held != nullptr ? held->get() : nullptr;
+        }
     }
     // The work list this job shares with the other threads of its start (never null: a job
     // started without one gets an empty list).

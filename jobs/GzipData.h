@@ -12,3 +12,7 @@ bool LooksGzip(std::string_view bytes);
 // The inflated bytes of every gzip member in `bytes`, one after the other; nullopt when the
 // data is damaged, cut short, or would inflate to more than `limit` bytes.
 std::optional<std::string> GunzipData(std::string_view bytes, std::size_t limit);
+
+// `bytes` compressed as one gzip member at zlib's `level` (1 fastest to 9 smallest), the form
+// GunzipData reads; what the tests and fuzz targets serve as a compressed list.
+std::string GzipData(std::string_view bytes, int level = 6);

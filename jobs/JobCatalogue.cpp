@@ -17,8 +17,10 @@
 #include "jobs/CSearchDomains.h"
 #include "jobs/CSearchDomains2.h"
 #include "jobs/CZoneDiffImport.h"
+#include "jobs/StArchiveCheck.h"
 #include "jobs/StCzdsRequest.h"
 #include "jobs/StDropImport.h"
+#include "jobs/StRegistryCheck.h"
 #include "jobs/StZoneDiff.h"
 
 namespace {
@@ -34,32 +36,37 @@ constexpr JobKind Row(JobType type, const char* name) {
     return JobKind{type, name, RecordIndex<Record>::value, Make<Job>};
 }
 
-template <typename Job, typename Record>
-bool PrepareAs(JobRecord::Data& record, const ServicesConfig& services, std::string& error) {
-    auto* held = std::get_if<std::unique_ptr<Record>>(&record);
-    if (held == nullptr || *held == nullptr) {
-        error = "The job was handed no request of its kind";
-        return false;
-    }
-    return Job::Prepare(**held, services, error);
+// The request of a check over a table's rows, when `record` holds one of kind `Record`.
+template <typename Record>
+Record* RequestAs(const JobRecord::Data& record) {
+    const auto* held = std::get_if<std::unique_ptr<TableJobRequest>>(&record);
+    return held != nullptr ? dynamic_cast<Record*>(held->get()) : nullptr;
 }
 
 template <typename Record>
-JobRecord::Data CopyAs(const JobRecord::Data& record) {
-    const auto* held = std::get_if<std::unique_ptr<Record>>(&record);
-    if (held == nullptr || *held == nullptr) {
-        return {};
+bool HoldsAs(const JobRecord::Data& record) {
+    return RequestAs<Record>(record) != nullptr;
+}
+
+template <typename Job, typename Record>
+bool PrepareAs(JobRecord::Data& record, const ServicesConfig& services, std::string& error) {
+    Record* request = RequestAs<Record>(record);
+    if (request == nullptr) {
+        error = "The job was handed no request of its kind";
+        return false;
     }
-    return std::make_unique<Record>(**held);
+    return Job::Prepare(*request, services, error);
 }
 
 template <typename Job, typename Record>
 constexpr TableJob kTableJob{Job::kCheckedColumn, Job::kMaxThreads, PrepareAs<Job, Record>,
-                             CopyAs<Record>};
+                             HoldsAs<Record>};
 
 // A row for a check over the rows of a table (see TableJob).
 template <typename Job, typename Record>
 constexpr JobKind TableRow(JobType type, const char* name) {
+    static_assert(std::is_base_of_v<TableJobRequest, Record>,
+                  "the request of a check over a table's rows is a TableJobRequest");
     JobKind kind = Row<Job, Record>(type, name);
     kind.table = &kTableJob<Job, Record>;
     return kind;
@@ -104,6 +111,9 @@ std::unique_ptr<CJobThread> CreateJob(JobType type) {
 bool RecordFits(const JobKind& kind, const JobRecord& record) {
     if (kind.record == 0) {
         return true;
+    }
+    if (kind.table != nullptr && !kind.table->holds(record.data)) {
+        return false;
     }
     return record.data.index() == kind.record &&
            std::visit(

@@ -16,22 +16,22 @@
 #include "jobs/JobNotes.h"
 #include "jobs/StCzdsRequest.h"
 #include "jobs/StDropImport.h"
-#include "jobs/StArchiveCheck.h"
 #include "jobs/StHarvestJob.h"
 #include "jobs/StListingRequest.h"
 #include "jobs/StPopularityJob.h"
-#include "jobs/StRegistryCheck.h"
 #include "jobs/StZoneDiff.h"
+#include "jobs/TableJobRequest.h"
 
 // What one job is handed: none (job 10), the harvesting or popularity record, a filter
-// (job 4) or the listing request (job 8); and, for the threads of one start that share their
-// domains, that start's work list.
+// (job 4), the listing request (job 8), an import's request, or the request of a check over
+// the rows of a table (a TableJobRequest of its own kind); and, for the threads of one start
+// that share their domains, that start's work list.
 struct JobRecord {
     using Data = std::variant<std::monostate, std::unique_ptr<StHarvestJob>,
                               std::unique_ptr<StPopularityJob>, std::unique_ptr<StFilter>,
-                              std::unique_ptr<StListingRequest>, std::unique_ptr<StRegistryCheck>,
-                              std::unique_ptr<StDropImport>, std::unique_ptr<StZoneDiff>,
-                              std::unique_ptr<StCzdsRequest>, std::unique_ptr<StArchiveCheck>>;
+                              std::unique_ptr<StListingRequest>, std::unique_ptr<StDropImport>,
+                              std::unique_ptr<StZoneDiff>, std::unique_ptr<StCzdsRequest>,
+                              std::unique_ptr<TableJobRequest>>;
 
     JobRecord() = default;
     template <typename T>

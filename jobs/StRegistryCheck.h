@@ -4,9 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "jobs/TableJobRequest.h"
+
 class RdapBootstrap;
 
-struct StRegistryCheck {
+struct StRegistryCheck : TableJobRequest {
+    std::unique_ptr<TableJobRequest> Clone() const override {
+        return std::make_unique<StRegistryCheck>(*this);
+    }
+
     std::string table = "Temp";  // where RegAvailable is set: "Temp" or "Main"
     bool dnsScreen = true;       // --no-dns clears it
     bool details = false;        // RDAP for delegated names too (dates and lifecycle)

@@ -11,6 +11,7 @@
 
 #include "ServiceJobsFixture.h"
 #include "SqlRows.h"
+#include "jobs/StRegistryCheck.h"
 
 namespace {
 
@@ -107,4 +108,15 @@ TEST_F(ArchiveCheck, SummarisesEveryShapeOfAnswer) {
     Check(request);
     EXPECT_EQ(Arrivals("old.com#").size(), before);
     EXPECT_EQ(Arrivals("broken.com#").size(), 2u);
+}
+
+TEST_F(ArchiveCheck, AStartThatIsNoCheckOfItsKindIsRefused) {
+    Sql("INSERT INTO [Temp] (URL) VALUES ('old.com')");
+    std::string error;
+    EXPECT_EQ(doc->StartTableJob(JobType::ArchiveCheck, TableRows{},
+                                 std::make_unique<StRegistryCheck>(), error),
+              -1);
+    EXPECT_EQ(doc->StartTableJob(JobType::Monitor, TableRows{}, {}, error), -1);
+    EXPECT_FALSE(doc->IsBusy());
+    EXPECT_TRUE(Arrivals("old.com#").empty());
 }

@@ -6,6 +6,8 @@
 
 #include "jobs/CJobThread.h"
 #include "jobs/JobCatalogue.h"
+#include "jobs/StArchiveCheck.h"
+#include "jobs/StRegistryCheck.h"
 
 TEST(JobCatalogue, EachTypeMakesTheClassItNames) {
     for (int number = 1; number <= 15; ++number) {
@@ -37,4 +39,15 @@ TEST(JobCatalogue, ARecordFitsOnlyTheKindThatReadsIt) {
     EXPECT_TRUE(RecordFits(listing, JobRecord(std::make_unique<StListingRequest>())));
     EXPECT_FALSE(RecordFits(listing, JobRecord(std::make_unique<StHarvestJob>())));
     EXPECT_TRUE(RecordFits(monitor, JobRecord()));
+}
+
+TEST(JobCatalogue, ATableCheckTakesOnlyARequestOfItsOwnKind) {
+    const JobKind& archive = *FindJobKind(JobType::ArchiveCheck);
+    const JobKind& registry = *FindJobKind(JobType::RegistryCheck);
+
+    EXPECT_TRUE(RecordFits(archive, JobRecord(std::make_unique<StArchiveCheck>())));
+    EXPECT_TRUE(RecordFits(registry, JobRecord(std::make_unique<StRegistryCheck>())));
+    EXPECT_FALSE(RecordFits(archive, JobRecord(std::make_unique<StRegistryCheck>())));
+    EXPECT_FALSE(RecordFits(registry, JobRecord(std::unique_ptr<StRegistryCheck>())));  // null
+    EXPECT_FALSE(RecordFits(registry, JobRecord()));
 }

@@ -2,7 +2,6 @@
 // import of what came, as `signals import URL` does it.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -17,26 +16,12 @@
 #include "TestServices.h"
 #include "app/SignalsImportRun.h"
 #include "app/SignalsUpdate.h"
+#include "jobs/GzipData.h"
 #include "jobs/RateLimiter.h"
 #include "jobs/SignalsDownload.h"
 #include "jobs/WebGraphRelease.h"
 
 namespace {
-
-std::string Gzip(const std::string& text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size())) + 32;
-    std::string out(size, '\0');
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 std::string RanksText(int rows) {
     std::string text = "#harmonicc_pos\t#harmonicc_val\t#pr_pos\t#pr_val\t#host_rev\t#n_hosts\n";
@@ -96,7 +81,7 @@ class ListServer {
 
 TEST(SignalsDownload, UrlImportIsConditionalAndResumable) {
     TempDir dir;
-    const std::string body = Gzip(RanksText(20000));
+    const std::string body = GzipData(RanksText(20000));
     ListServer server(body);
     SignalsStore store(SignalsStore::FolderIn(dir.path()));
     std::string error;
@@ -139,7 +124,7 @@ TEST(SignalsDownload, UrlImportIsConditionalAndResumable) {
 
 TEST(SignalsDownload, FailuresSayWhatWentWrong) {
     TempDir dir;
-    ListServer server(Gzip(RanksText(10)));
+    ListServer server(GzipData(RanksText(10)));
     SignalsStore store(SignalsStore::FolderIn(dir.path()));
     std::string error;
     ASSERT_TRUE(store.Open(error));
@@ -331,7 +316,7 @@ TEST(SignalsDownload, ImportWithoutASourceTakesTheNewestRelease) {
             ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/signals/graphinfo.json"),
             "application/json");
     });
-    const std::string body = Gzip(RanksText(30));
+    const std::string body = GzipData(RanksText(30));
     server.Get("/hyperlinkgraph/" + release + "/domain/" + release + "-domain-ranks.txt.gz",
                [&](const httplib::Request&, httplib::Response& res) {
                    res.set_content(body, "application/octet-stream");
@@ -361,7 +346,7 @@ TEST(SignalsDownload, ImportWithoutASourceTakesTheNewestRelease) {
 TEST(SignalsImportRun, RunsOnItsOwnThreadAndStopsWhenDestroyed) {
     TempDir dir;
     const std::string folder = SignalsStore::FolderIn(dir.path());
-    const std::string body = Gzip(RanksText(500));
+    const std::string body = GzipData(RanksText(500));
     FakeServer server;
     server.Get("/whole-domain-ranks.txt.gz",
                [&body](const httplib::Request&, httplib::Response& res) {
