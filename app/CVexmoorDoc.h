@@ -31,7 +31,7 @@ enum class PopularityScope { All = 0, Selected = 1, NotAnalyzed = 2 };
 // The rows a check over a table goes over: every row of the table, the rows never checked, or
 // the given domains (selected rows, or names from the command line).
 enum class TableScope { All = 0, Unchecked = 1, Selected = 2 };
-struct TableRows {
+struct TableJobRows {
     std::string table = "Temp";
     TableScope scope = TableScope::All;
     std::vector<std::string> selected;
@@ -39,7 +39,7 @@ struct TableRows {
 
 // What a registry check asks about: its rows, and how it asks.
 using RegistryScope = TableScope;
-struct RegistryCheckRequest : TableRows {
+struct RegistryCheckRequest : TableJobRows {
     bool dnsScreen = true;
     bool details = false;
 };
@@ -57,7 +57,7 @@ std::string NewDatabaseName(const std::string& folder);
 
 // What an archive check asks about: its rows.
 using ArchiveScope = TableScope;
-using ArchiveCheckRequest = TableRows;
+using ArchiveCheckRequest = TableJobRows;
 
 class CVexmoorDoc {
   public:
@@ -185,7 +185,7 @@ class CVexmoorDoc {
     // with the reason in `error`, when the table is neither Temp nor Main, no database is open,
     // the type is no such check or `record` is not its kind, Prepare refused (logged too), or
     // the domains could not be read.
-    int StartTableJob(JobType type, const TableRows& rows, JobRecord::Data record,
+    int StartTableJob(JobType type, const TableJobRows& rows, JobRecord::Data record,
                       std::string& error);
 
     // Opens the install folder's signals store again and hands it to the database manager

@@ -20,7 +20,7 @@ std::string UncheckedCondition(const char* checkedColumn) {
 
 }  // namespace
 
-int CVexmoorDoc::StartTableJob(JobType type, const TableRows& rows, JobRecord::Data record,
+int CVexmoorDoc::StartTableJob(JobType type, const TableJobRows& rows, JobRecord::Data record,
                                std::string& error) {
     if (rows.table != "Temp" && rows.table != "Main") {
         error = "The table must be Temp or Main: " + rows.table;

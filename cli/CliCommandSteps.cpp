@@ -164,7 +164,7 @@ int RunBatch(CliSession& session, const std::function<void(CVexmoorDoc&)>& start
     return session.WaitForBatch();
 }
 
-std::optional<std::string> CheckTableScope(const CliArgs& args, TableRows& rows) {
+std::optional<std::string> CheckTableScope(const CliArgs& args, TableJobRows& rows) {
     if (const auto message = CheckTable(args.ValueOr("table", "Temp"), rows.table)) {
         return message;
     }

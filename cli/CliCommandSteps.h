@@ -18,7 +18,7 @@
 class CliSession;
 struct ColumnInfo;
 class CVexmoorDoc;
-struct TableRows;
+struct TableJobRows;
 
 // ---------------------------------------------------------------- text
 
@@ -56,7 +56,7 @@ std::optional<std::string> CheckNotBoth(const CliArgs& args, std::string_view fi
 std::optional<std::string> CheckTable(std::string_view text, std::string& table);
 // --table (Temp when not given) and --scope all|unchecked (all when not given) of a check over
 // the rows of a table, into `rows`.
-std::optional<std::string> CheckTableScope(const CliArgs& args, TableRows& rows);
+std::optional<std::string> CheckTableScope(const CliArgs& args, TableJobRows& rows);
 // As CheckTable for --table, which `command` cannot do without.
 std::optional<std::string> CheckRequiredTable(const CliArgs& args, std::string_view command,
                                               std::string& table);

@@ -113,10 +113,10 @@ TEST_F(ArchiveCheck, SummarisesEveryShapeOfAnswer) {
 TEST_F(ArchiveCheck, AStartThatIsNoCheckOfItsKindIsRefused) {
     Sql("INSERT INTO [Temp] (URL) VALUES ('old.com')");
     std::string error;
-    EXPECT_EQ(doc->StartTableJob(JobType::ArchiveCheck, TableRows{},
+    EXPECT_EQ(doc->StartTableJob(JobType::ArchiveCheck, TableJobRows{},
                                  std::make_unique<StRegistryCheck>(), error),
               -1);
-    EXPECT_EQ(doc->StartTableJob(JobType::Monitor, TableRows{}, {}, error), -1);
+    EXPECT_EQ(doc->StartTableJob(JobType::Monitor, TableJobRows{}, {}, error), -1);
     EXPECT_FALSE(doc->IsBusy());
     EXPECT_TRUE(Arrivals("old.com#").empty());
 }
