@@ -1,10 +1,9 @@
 #include "db/CsvText.h"
 
-void AppendCsvField(std::string& line, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line += value;
-        return;
-    }
+namespace {
+
+// `value` between double quotes, each double quote in it doubled.
+void AppendQuoted(std::string& line, std::string_view value) {
     line += '"';
     for (const char c : value) {
         if (c == '"') {
@@ -13,6 +12,16 @@ void AppendCsvField(std::string& line, std::string_view value) {
         line += c;
     }
     line += '"';
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& line, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += value;
+        return;
+    }
+    AppendQuoted(line, value);
 }
 
 void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) {
@@ -65,14 +74,7 @@ void AppendRfc4180Field(std::string& line, std::string_view value) {
         line += value;
         return;
     }
-    line += '"';
-    for (const char c : value) {
-        if (c == '"') {
-            line += '"';
-        }
-        line += c;
-    }
-    line += '"';
+    AppendQuoted(line, value);
 }
 
 }  // namespace

@@ -430,32 +430,11 @@ TEST(InternetSessionRaw, PostAndGetRawSendTheGivenHeaders) {
 TEST(InternetSessionDeadline, ASiteTricklingBytesCannotHoldAPageBeyondTheWholeLimit) {
     // A byte every 200 ms: never a stall of 4 s, and the page would last 40 s.
     FakeServer server;
-    server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/html",
-                                         [&](std::size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= 200 || !server.Pause(200ms)) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             sink.write("x", 1);
-                                             return true;
-                                         });
-    });
+    server.Paced("/trickle", "text/html", 200, 1, 'x', 200ms);
     // A download that keeps a fair pace may outlast the limit: 25 pieces of 64 KiB, one every
     // 100 ms, 2.5 s in all.
     constexpr std::size_t kPiece = 64 << 10;
-    server.Get("/steady", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/octet-stream",
-                                         [&](std::size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= 25 * kPiece || !server.Pause(100ms)) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             const std::string piece(kPiece, 'z');
-                                             sink.write(piece.data(), piece.size());
-                                             return true;
-                                         });
-    });
+    server.Paced("/steady", "application/octet-stream", 25, kPiece, 'z', 100ms);
     server.Start();
     enum class Kind { kLines, kRaw, kDownload };
     for (const Kind kind : {Kind::kLines, Kind::kRaw, Kind::kDownload}) {

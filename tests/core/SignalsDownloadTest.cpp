@@ -204,30 +204,9 @@ TEST(SignalsDownload, ATrickleEndsAtTheDeadlineAndAFairPaceGoesOn) {
     constexpr std::size_t kPiece = 64 << 10;
     FakeServer server;
     // A byte every 200 ms: never a stall, and the file would take 40 s.
-    server.Get("/trickle.txt", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain",
-                                         [&](std::size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= 200 || !server.Pause(200ms)) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             sink.write("x", 1);
-                                             return true;
-                                         });
-    });
+    server.Paced("/trickle.txt", "text/plain", 200, 1, 'x', 200ms);
     // 25 pieces of 64 KiB, one every 100 ms: 2.5 s, past the limit but at a fair pace.
-    server.Get("/steady.txt", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain",
-                                         [&](std::size_t offset, httplib::DataSink& sink) {
-                                             if (offset >= 25 * kPiece || !server.Pause(100ms)) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             const std::string piece(kPiece, 'z');
-                                             sink.write(piece.data(), piece.size());
-                                             return true;
-                                         });
-    });
+    server.Paced("/steady.txt", "text/plain", 25, kPiece, 'z', 100ms);
     server.Start();
     TempDir dir;
     SignalsDownloadRequest request;

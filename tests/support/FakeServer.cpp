@@ -39,6 +39,23 @@ FakeServer& FakeServer::Get(const std::string& pattern, httplib::Server::Handler
     return *this;
 }
 
+FakeServer& FakeServer::Paced(const std::string& pattern, const std::string& contentType,
+                              std::size_t pieces, std::size_t pieceBytes, char fill,
+                              std::chrono::milliseconds every) {
+    return Get(pattern, [=, this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(contentType,
+                                         [=, this](std::size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= pieces * pieceBytes || !Pause(every)) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const std::string piece(pieceBytes, fill);
+                                             sink.write(piece.data(), piece.size());
+                                             return true;
+                                         });
+    });
+}
+
 FakeServer& FakeServer::Post(const std::string& pattern, httplib::Server::Handler handler) {
     server_.Post(pattern, std::move(handler));
     return *this;

@@ -34,6 +34,11 @@ class FakeServer {
     // against the whole path.
     FakeServer& Get(const std::string& pattern, httplib::Server::Handler handler);
     FakeServer& Post(const std::string& pattern, httplib::Server::Handler handler);
+    // A slow body for `pattern`: `pieces` pieces of `pieceBytes` bytes of `fill`, sent chunked,
+    // one after each wait of `every` (cut short when the server stops).
+    FakeServer& Paced(const std::string& pattern, const std::string& contentType,
+                      std::size_t pieces, std::size_t pieceBytes, char fill,
+                      std::chrono::milliseconds every);
     // Anything else (error handler, time-outs...). The pre-routing handler is this class's own.
     httplib::Server& server() { return server_; }
 
