@@ -1,22 +1,13 @@
 #include "db/SignalName.h"
 
 #include <idn2.h>
-#include <libpsl.h>
 
 #include <cstdlib>
 
+#include "db/PublicSuffix.h"
 #include "db/SignalRows.h"
 
 namespace {
-
-const psl_ctx_t* SuffixList() {
-    // The system's list (Debian's publicsuffix) when present, else the one built into libpsl.
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest ? latest : psl_builtin();
-    }();
-    return list;
-}
 
 bool IsAscii(std::string_view text) {
     for (const char c : text)
@@ -52,6 +43,5 @@ std::string SignalDomainName(std::string_view name) {
     const std::string host = SignalHostName(name);
     if (host.empty())
         return host;
-    const char* registrable = psl_registrable_domain(SuffixList(), host.c_str());
-    return registrable ? std::string(registrable) : host;
+    return RegistrablePart(host).value_or(host);
 }

@@ -1,26 +1,13 @@
 #include "jobs/DomainName.h"
 
 #include <idn2.h>
-#include <libpsl.h>
 
 #include <cstdlib>
 
+#include "db/PublicSuffix.h"
 #include "jobs/RootZoneTld.h"
 
 namespace {
-
-// The distribution's list (the publicsuffix package) when it is there, else the newest list
-// libpsl knows of. Loaded once and kept for the life of the process.
-const psl_ctx_t* SuffixList() {
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* loaded = psl_load_file("/usr/share/publicsuffix/public_suffix_list.dafsa");
-        if (loaded == nullptr) {
-            loaded = psl_latest(nullptr);
-        }
-        return loaded != nullptr ? loaded : psl_builtin();
-    }();
-    return list;
-}
 
 bool IsAsciiNameChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -91,11 +78,7 @@ std::optional<std::string> RegistrableDomain(std::string_view input) {
         name.find('.') == std::string::npos) {
         return std::nullopt;
     }
-    const char* registrable = psl_registrable_domain(SuffixList(), name.c_str());
-    if (registrable == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(registrable);
+    return RegistrablePart(name);
 }
 
 bool HasRootZoneTld(std::string_view host) {
@@ -112,7 +95,5 @@ bool HasRootZoneTld(std::string_view host) {
             ch = static_cast<char>(ch - 'A' + 'a');
         }
     }
-    // Only the list's own entries count: its "*" rule would take any label at all.
-    return psl_is_public_suffix2(SuffixList(), label.c_str(),
-                                 PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE) != 0;
+    return IsIcannSuffix(label);
 }
