@@ -1,28 +1,15 @@
 #include "app/CVexmoorDoc.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/FrontEnd.h"
-#include "app/InstallFolder.h"
 #include "app/Settings.h"
 #include "base/Log.h"
-#include "db/SignalsStore.h"
 #include "jobs/BackorderClient.h"
 #include "jobs/CJobThread.h"
 #include "jobs/JobCatalogue.h"
-#include "jobs/RateLimiter.h"
 
 namespace {
-
-// How long leaving a database waits for the jobs of its batch before cutting them off.
-constexpr std::chrono::milliseconds kLeaveWait{3000};
-
-std::string LastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::int64_t Power(std::int64_t base, int exponent) {
     std::int64_t result = 1;
@@ -33,17 +20,6 @@ std::int64_t Power(std::int64_t base, int exponent) {
 }
 
 }  // namespace
-
-std::string NewDatabaseName(const std::string& folder) {
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        std::string name =
-            n == 1 ? std::string("Untitled.mdb") : "Untitled " + std::to_string(n) + ".mdb";
-        if (!std::filesystem::exists(folder + "/" + name, ec)) {
-            return name;
-        }
-    }
-}
 
 CVexmoorDoc::CVexmoorDoc(FrontEnd* frontEnd)
     : m_pFrontEnd(frontEnd),
@@ -63,6 +39,8 @@ CVexmoorDoc::~CVexmoorDoc() {
     }
     m_pContext->Detach();
     m_pLauncher->Close(std::chrono::milliseconds(0));
+    // What the jobs found is written before the database closes.
+    FlushBeforeLeaving();
     {
         std::lock_guard lock(m_csBackorder);
         m_pBackorder.reset();
@@ -76,121 +54,7 @@ CVexmoorDoc::~CVexmoorDoc() {
     }
 }
 
-// ---------------------------------------------------------------- database files
-
-void CVexmoorDoc::EnsureManager() {
-    if (!m_pDomainDB) {
-        m_pDomainDB = std::make_unique<CDomainDatabase>(&m_events, 100000);
-        ReloadSignals();
-    }
-}
-
-void CVexmoorDoc::ReloadSignals() {
-    if (!m_pDomainDB) {
-        return;
-    }
-    // The store of the install folder, shared by every database; a folder not made yet is an
-    // empty store, and one that cannot be read leaves the signal columns empty.
-    auto store = std::make_shared<SignalsStore>(SignalsStore::FolderIn(g_strInstallPath));
-    std::string error;
-    if (!store->Open(error)) {
-        WriteLog("Signals store not read:", LOG_NO_VALUE, error);
-        store.reset();
-    }
-    m_pDomainDB->SetSignalsStore(std::move(store));
-}
-
-void CVexmoorDoc::PrepareBackorder() {
-    auto client = std::make_shared<BackorderClient>(m_services, SettingTimeout());
-    std::lock_guard lock(m_csBackorder);
-    m_pBackorder = std::move(client);
-}
-
-std::shared_ptr<BackorderClient> CVexmoorDoc::Backorder() const {
-    std::lock_guard lock(m_csBackorder);
-    return m_pBackorder;
-}
-
-void CVexmoorDoc::SetServices(const ServicesConfig& services) {
-    m_services = services;
-    RateLimiter::Shared().SetDefaultRate(services.DefaultPerMinute);
-    if (Backorder()) {
-        PrepareBackorder();
-    }
-}
-
-void CVexmoorDoc::LeaveDatabase() {
-    if (IsBusy() || LiveJobs() > 0) {
-        StopAndWait(kLeaveWait);
-    }
-    // Commands of jobs started on the database being left are dropped with it.
-    m_pContext->AdvanceEpoch();
-}
-
-bool CVexmoorDoc::OnNewDocument() {
-    if (!m_pDomainDB) {
-        EnsureManager();
-        m_pDomainDB->OpenDatabase(g_strInstallPath + "/DB/" + m_strDBName);
-        m_strTitle = "Default";
-        RefreshViews();
-        PrepareBackorder();
-        return true;
-    }
-    LeaveDatabase();
-    // Each New gets a file of its own ("Untitled.mdb", "Untitled 2.mdb", ...): an earlier
-    // new database and what the user put in it are never replaced.
-    const std::string name = NewDatabaseName(g_strInstallPath + "/DB");
-    const int rc = m_pDomainDB->NewFromTemplate(g_strInstallPath + "/Vexmoor.md",
-                                                g_strInstallPath + "/DB/" + name);
-    if (rc == DBR_OK || rc == DBR_NOT_FOUND) {
-        m_strDBName = name;
-        m_strTitle = name.substr(0, name.size() - 4);
-        RefreshViews();
-    }
-    PrepareBackorder();
-    return true;
-}
-
-bool CVexmoorDoc::OnOpenDocument(const std::string& path) {
-    EnsureManager();
-    // A file that is not a database changes nothing: the open database, its batch and its
-    // title stay.
-    if (!CDomainDatabase::IsDatabaseFile(path)) {
-        return false;
-    }
-    LeaveDatabase();
-    const int rc = m_pDomainDB->OpenDocumentFile(path);
-    if (rc != DBR_OPEN_FAILED) {
-        m_strTitle = LastComponent(path);
-    }
-    RefreshViews();
-    PrepareBackorder();
-    return rc != DBR_OPEN_FAILED;
-}
-
-bool CVexmoorDoc::OpenKeepingTemp(const std::string& path) {
-    EnsureManager();
-    m_bKeepTemp = true;
-    const int rc = m_pDomainDB->OpenDatabase(path);
-    m_strTitle = LastComponent(path);
-    PrepareBackorder();
-    return rc != DBR_OPEN_FAILED;
-}
-
-bool CVexmoorDoc::OnSaveDocument(const std::string& path) {
-    if (!m_pDomainDB) {
-        return false;
-    }
-    LeaveDatabase();
-    const int rc = m_pDomainDB->SaveDatabaseAs(path);
-    const bool ok = rc == DBR_OK || rc == DBR_NOT_FOUND;
-    if (ok) {
-        m_strDBName = LastComponent(path);
-        m_strTitle = m_strDBName;
-    }
-    RefreshViews();
-    return ok;
-}
+// ---------------------------------------------------------------- batch and progress
 
 BatchOutcome CVexmoorDoc::TakeBatchOutcome() {
     BatchOutcome outcome;
@@ -219,25 +83,6 @@ BatchOutcome CVexmoorDoc::TakeBatchOutcome() {
     }
     return outcome;
 }
-
-void CVexmoorDoc::RefreshViews() {
-    if (m_pDomainDB && m_pFrontEnd != nullptr) {
-        m_pFrontEnd->ReloadGrids();
-    }
-}
-
-void CVexmoorDoc::Handle1124() {
-    if (!m_pDomainDB) {
-        return;
-    }
-    m_pDomainDB->FlushStrStack();
-    RefreshViews();
-    if (m_pFrontEnd != nullptr) {
-        m_pFrontEnd->Beep();
-    }
-}
-
-// ---------------------------------------------------------------- batch and progress
 
 void CVexmoorDoc::ShowLocked(const ProgressNotice& notice) {
     if (notice.ended) {
@@ -508,46 +353,4 @@ void CVexmoorDoc::StartSiteImport(std::unique_ptr<StListingRequest> request) {
     AddProgressTotal(20);
     AddJobs(1);
     LaunchJob(JobType::ListingImport, std::move(request));
-}
-
-int CVexmoorDoc::ImportTextFile(const std::string& path, std::size_t* skipped) {
-    if (!m_pDomainDB) {
-        return DBR_NOT_OPEN;
-    }
-    const int rc = m_pDomainDB->ImportDomainsFromFile("Temp", path, skipped);
-    RefreshViews();
-    return rc;
-}
-
-void CVexmoorDoc::ClearEvaluation() {
-    if (!m_pDomainDB) {
-        return;
-    }
-    m_pDomainDB->ExecuteSQL("DELETE FROM [Temp]");
-    RefreshViews();
-}
-
-void CVexmoorDoc::AddAllToMonitoring() {
-    if (!m_pDomainDB) {
-        return;
-    }
-    m_pDomainDB->MoveAllToMain();
-    RefreshViews();
-}
-
-void CVexmoorDoc::AddSelectedToMonitoring(const std::vector<std::string>& selected) {
-    if (!m_pDomainDB) {
-        return;
-    }
-    m_pDomainDB->MoveSelected("Temp", "Main", selected);
-    RefreshViews();
-}
-
-void CVexmoorDoc::DeleteSelected(const std::string& table,
-                                 const std::vector<std::string>& selected) {
-    if (!m_pDomainDB) {
-        return;
-    }
-    m_pDomainDB->DeleteSelected(table, selected);
-    RefreshViews();
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,8 +100,20 @@ class CVexmoorDoc {
     // Reloads both grids (nothing while no manager exists).
     void RefreshViews();
     // What message 1124 does on the owning thread: write the string stack to the database,
-    // reload both grids, beep.
-    void Handle1124();
+    // reload both grids, beep. The flush's result, as FlushQueued.
+    int Handle1124();
+    // Writes the string stack to the database, on the owning thread: at the end of a batch,
+    // every few seconds while one runs, and before a database is left. A flush that fails
+    // (the database is busy past the connection's wait, or read-only) keeps its commands for
+    // the next one and is reported to the front end (ReportRetry) and the log, once for a run
+    // of failed flushes; commands dropped as unwritable are reported as errors. The manager's
+    // result.
+    int FlushQueued();
+    // Results the jobs queued that are not written yet.
+    std::size_t QueuedResults() const;
+    // The rows of Temp stay in the database when it closes (the program ends without the
+    // user's answer to whether to keep them).
+    void KeepTempAtClose() { m_bKeepTemp = true; }
 
     // ---- batch and progress (the current batch)
     void AddJobs(int n);
@@ -144,10 +157,18 @@ class CVexmoorDoc {
     // into the install folder's zones/, then the diff of each TLD's two newest files, unless
     // `downloadOnly`. False with `error` when services.ini holds no account.
     bool StartCzds(const std::vector<std::string>& tlds, bool downloadOnly, std::string& error);
-    void ClearEvaluation();
-    void AddAllToMonitoring();
-    void AddSelectedToMonitoring(const std::vector<std::string>& selected);
-    void DeleteSelected(const std::string& table, const std::vector<std::string>& selected);
+    // ---- table operations: each returns the database manager's result; a failure is also
+    // told to the front end (FrontEnd::ReportError) and the log, with SQLite's reason.
+    int ClearEvaluation();
+    int AddAllToMonitoring();
+    int AddSelectedToMonitoring(const std::vector<std::string>& selected);
+    // Return Up: the selected rows of Main back to Temp.
+    int ReturnUp(const std::vector<std::string>& selected);
+    int DeleteSelected(const std::string& table, const std::vector<std::string>& selected);
+    // The grids' Edit and New (the grid reloads itself afterwards).
+    int UpdateRecord(const std::string& table, const std::string& oldUrl,
+                     const StRecordEdit& record);
+    int InsertRecord(const std::string& table, const StRecordEdit& record);
 
     // ---- start operations of the checks
     // EXECUTE! of the filter page: the rule pass at once, then the network tests (job 4).
@@ -156,8 +177,8 @@ class CVexmoorDoc {
     // the measuring threads (job 7). `selected` are the rows selected in the evaluation grid.
     void StartPopularity(std::unique_ptr<StPopularityJob> record, PopularityScope scope,
                          const std::vector<std::string>& selected = {});
-    // Deletes the rows of Temp whose Total is below n.
-    void DeleteBelowTotal(int n);
+    // Deletes the rows of Temp whose Total is below n; reported as the table operations.
+    int DeleteBelowTotal(int n);
     // The decision both front ends make before StartPopularity: with no engine chosen nothing
     // is measured, so the rows below the threshold (when asked) are deleted at once, and the
     // run goes on only for a backorder check.
@@ -203,8 +224,20 @@ class CVexmoorDoc {
     void EnsureManager();
     // Makes the backorder client from the services' address and credentials.
     void PrepareBackorder();
-    // Leaves the current database: stops the batch, waits for its jobs, cuts them off.
+    // Leaves the current database: stops the batch, waits for its jobs, writes what they
+    // queued, cuts them off.
     void LeaveDatabase();
+    // The last flush before the database is left or the program ends: commands it cannot
+    // write are reported as lost (the next open drops them).
+    void FlushBeforeLeaving();
+    // Tells the front end and the log that `what` failed and why, unless `rc` is a success
+    // (DBR_OK, or DBR_NOT_FOUND: nothing to do); `retried`: it is tried again later (the
+    // front end's ReportRetry). Returns `rc`.
+    int Report(int rc, const std::string& what, bool retried = false);
+    // Runs a table operation of the manager (DBR_NOT_OPEN without a database), reloads the
+    // grids when `refresh`, and reports its result as `what`.
+    int RunReported(const std::string& what, const std::function<int()>& operation,
+                    bool refresh = true);
     // The batch a start operation joins, or a new one when none is running.
     std::shared_ptr<BatchState> JoinOrBeginBatch();
     // Shows what a change of the batch accounting asks for; a batch that ended is over.
@@ -223,7 +256,12 @@ class CVexmoorDoc {
     void StartOverList(JobType type, std::int64_t steps, const std::shared_ptr<WorkList>& list,
                        std::vector<JobRecord::Data> records);
 
+    // How long leaving a database waits for the jobs of its batch before cutting them off.
+    static constexpr std::chrono::milliseconds kLeaveWait{3000};
+
     FrontEnd* m_pFrontEnd;
+    // True after a flush failed with commands left queued, until one succeeds.
+    bool m_bFlushFailing = false;
     // The database manager's reports, relayed to the front end.
     FrontEndEvents m_events;
     std::unique_ptr<CDomainDatabase> m_pDomainDB;

@@ -50,13 +50,11 @@ void CVexmoorDoc::StartPopularity(std::unique_ptr<StPopularityJob> record, Popul
     StartOverList(JobType::Popularity, steps, list, std::move(records));
 }
 
-void CVexmoorDoc::DeleteBelowTotal(int n) {
-    if (!m_pDomainDB) {
-        return;
-    }
+int CVexmoorDoc::DeleteBelowTotal(int n) {
     g_bStop = 0;
-    m_pDomainDB->ExecuteSQL("DELETE FROM [Temp] WHERE Total < " + std::to_string(n));
-    RefreshViews();
+    return RunReported("cannot delete the rows below the total", [&] {
+        return m_pDomainDB->ExecuteSQL("DELETE FROM [Temp] WHERE Total < " + std::to_string(n));
+    });
 }
 
 PopularityPlan CVexmoorDoc::PlanPopularity(const StPopularityJob& record) {

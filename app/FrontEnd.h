@@ -25,4 +25,12 @@ class FrontEnd {
     virtual void Beep() = 0;
     // Opens an address in the user's browser, never through a shell.
     virtual void OpenUrl(const std::string& url) = 0;
+    // A database step failed (a flush, a move, a delete...): one line for the user, already in
+    // the log. The window shows it in its status bar and a box, the command line on stderr
+    // and in its exit code. Called on the document's thread.
+    virtual void ReportError(const std::string& text) { (void)text; }
+    // A step that failed and is tried again (a flush of a busy database: its results stay
+    // queued), already in the log. The window shows it as an error; the command line waits
+    // for the outcome: it reports only what is finally lost.
+    virtual void ReportRetry(const std::string& text) { (void)text; }
 };

@@ -148,8 +148,9 @@ int RunImportFile(CliSession& session, const CliArgs& args) {
         return rc;
     }
     std::size_t skipped = 0;
+    // A failure is on stderr already, with its reason.
     if (session.Doc().ImportTextFile(path, &skipped) != DBR_OK) {
-        return session.Fail("the import of " + path + " failed");
+        return kExitFailure;
     }
     if (skipped > 0) {
         session.Note(SkippedLinesText(skipped));
@@ -280,8 +281,7 @@ int RunClear(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    session.Doc().ClearEvaluation();
-    return kExitOk;
+    return session.Doc().ClearEvaluation() == DBR_OK ? kExitOk : kExitFailure;
 }
 
 constexpr std::array<CliOption, 1> kDeleteOptions{{{"table"}}};
@@ -293,8 +293,8 @@ int RunDelete(CliSession& session, const CliArgs& args) {
         return rc;
     }
     // The domains as given: the database matches them without regard to case.
-    session.Doc().DeleteSelected(table, args.Positional());
-    return kExitOk;
+    return session.Doc().DeleteSelected(table, args.Positional()) == DBR_OK ? kExitOk
+                                                                            : kExitFailure;
 }
 
 constexpr std::array<CliOption, 1> kMoveOptions{{{"all", false}}};
@@ -308,14 +308,13 @@ int RunMoveToMonitoring(CliSession& session, const CliArgs& args) {
         return rc;
     }
     if (all) {
-        session.Doc().AddAllToMonitoring();
-        return kExitOk;
+        return session.Doc().AddAllToMonitoring() == DBR_OK ? kExitOk : kExitFailure;
     }
     if (const int rc = RequireRows(session, "Temp", args.Positional()); rc != kExitOk) {
         return rc;
     }
-    session.Doc().AddSelectedToMonitoring(args.Positional());
-    return kExitOk;
+    return session.Doc().AddSelectedToMonitoring(args.Positional()) == DBR_OK ? kExitOk
+                                                                              : kExitFailure;
 }
 
 int RunReturnUp(CliSession& session, const CliArgs& args) {
@@ -328,10 +327,7 @@ int RunReturnUp(CliSession& session, const CliArgs& args) {
     if (const int rc = RequireRows(session, "Main", args.Positional()); rc != kExitOk) {
         return rc;
     }
-    if (session.Database().MoveSelected("Main", "Temp", args.Positional()) != DBR_OK) {
-        return session.Fail("cannot move the domains to Temp");
-    }
-    return kExitOk;
+    return session.Doc().ReturnUp(args.Positional()) == DBR_OK ? kExitOk : kExitFailure;
 }
 
 // ---------------------------------------------------------------- engines and settings
@@ -657,7 +653,12 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
             return session.Usage("--" + std::string(name) + " needs a value");
         }
     }
-    const int rc = command->run(session, commandArgs);
+    int rc = command->run(session, commandArgs);
+    // What the jobs queued is written before the program ends; a database step that failed
+    // anywhere in the run (its line is on stderr) makes the exit code 1.
+    if (const int closed = session.Close(); rc == kExitOk) {
+        rc = closed;
+    }
     out.flush();
     if (!out) {
         return session.Fail("cannot write to standard output");

@@ -1,5 +1,7 @@
 #include "cli/CliFrontEnd.h"
 
+#include <algorithm>
+
 #include "app/BrowserUrl.h"
 
 CliFrontEnd::CliFrontEnd(std::ostream& out, std::ostream& progress)
@@ -24,6 +26,17 @@ void CliFrontEnd::Post1125(const std::string& progressText) {
 
 void CliFrontEnd::AppendEvaluationRow(const std::string&) {
     ++m_nRowsFound;
+}
+
+void CliFrontEnd::ReportError(const std::string& text) {
+    ++m_nErrors;
+    EndProgressLine();
+    std::lock_guard lock(m_csOut);
+    if (std::find(m_shownErrors.begin(), m_shownErrors.end(), text) != m_shownErrors.end()) {
+        return;
+    }
+    m_shownErrors.push_back(text);
+    m_progress << "kestrova-cli: " << text << '\n' << std::flush;
 }
 
 void CliFrontEnd::OpenUrl(const std::string& url) {

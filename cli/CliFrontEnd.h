@@ -10,6 +10,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/FrontEnd.h"
 
@@ -26,6 +27,13 @@ class CliFrontEnd : public FrontEnd {
     // The command line stays silent.
     void Beep() override {}
     void OpenUrl(const std::string& url) override;
+    // "kestrova-cli: " + text on stderr (a line already shown is not repeated); the program
+    // then exits 1.
+    void ReportError(const std::string& text) override;
+    // A flush tried again: only the log has it; what is finally lost comes as an error.
+    void ReportRetry(const std::string&) override {}
+    // Database failures reported so far.
+    int Errors() const { return m_nErrors.load(); }
 
     // Main thread: waits up to `timeout` for posted messages, then handles all that are
     // queued: a 1124 (one for several) through `flush`, the last progress text shown when it
@@ -52,4 +60,6 @@ class CliFrontEnd : public FrontEnd {
 
     std::mutex m_csOut;
     std::atomic<int> m_nRowsFound{0};
+    std::atomic<int> m_nErrors{0};
+    std::vector<std::string> m_shownErrors;  // guarded by m_csOut
 };

@@ -12,6 +12,9 @@ namespace {
 // How long a stopped batch may take to end its jobs before the program goes on without them.
 constexpr std::chrono::milliseconds kStopWait{5000};
 constexpr std::chrono::milliseconds kPollInterval{100};
+// A long batch writes its results at least this often, so that a signal or a crash loses
+// little and the queue does not hold hours of results.
+constexpr std::chrono::seconds kFlushInterval{3};
 
 std::atomic<int> g_nStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -20,7 +23,8 @@ extern "C" void OnStopSignal(int signal) {
     g_nStopSignal.store(signal);
 }
 
-// SIGINT and SIGTERM ask the batch to stop while it runs; SIGPIPE is ignored, since a
+// SIGINT, SIGTERM and SIGHUP (the terminal went away) ask the batch to stop while it runs,
+// so that what it found is written before the program ends; SIGPIPE is ignored, since a
 // transfer to a server that closed its end must fail as a read error, not end the program.
 class BatchSignals {
   public:
@@ -31,6 +35,7 @@ class BatchSignals {
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_oldInt);
         sigaction(SIGTERM, &action, &m_oldTerm);
+        sigaction(SIGHUP, &action, &m_oldHup);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -39,6 +44,7 @@ class BatchSignals {
     ~BatchSignals() {
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        sigaction(SIGHUP, &m_oldHup, nullptr);
         sigaction(SIGPIPE, &m_oldPipe, nullptr);
     }
     BatchSignals(const BatchSignals&) = delete;
@@ -47,6 +53,7 @@ class BatchSignals {
   private:
     struct sigaction m_oldInt {};
     struct sigaction m_oldTerm {};
+    struct sigaction m_oldHup {};
     struct sigaction m_oldPipe {};
 };
 
@@ -61,8 +68,14 @@ CliSession::CliSession(std::string installDir, std::string databasePath, std::os
       m_frontEnd(out, err) {}
 
 CliSession::~CliSession() {
-    // The document waits for jobs still ending and closes the database without emptying Temp.
+    Close();
+}
+
+int CliSession::Close() {
+    // The document waits for jobs still ending, writes what they queued and closes the
+    // database without emptying Temp.
     m_pDoc.reset();
+    return m_frontEnd.Errors() > 0 ? 1 : 0;
 }
 
 int CliSession::OpenInstallFolder() {
@@ -106,10 +119,18 @@ int CliSession::OpenDatabase() {
 
 int CliSession::WaitForBatch() {
     BatchSignals signals;
-    const auto flush = [this] { m_pDoc->Handle1124(); };
+    auto lastFlush = std::chrono::steady_clock::now();
+    const auto flush = [this, &lastFlush] {
+        m_pDoc->Handle1124();
+        lastFlush = std::chrono::steady_clock::now();
+    };
     bool stopped = false;
     for (;;) {
         m_frontEnd.Drain(kPollInterval, flush);
+        if (std::chrono::steady_clock::now() - lastFlush >= kFlushInterval) {
+            m_pDoc->FlushQueued();
+            lastFlush = std::chrono::steady_clock::now();
+        }
         if (g_nStopSignal.load() != 0) {
             stopped = true;
             m_pDoc->StopAndWait(kStopWait);
@@ -144,8 +165,9 @@ int CliSession::WaitForBatch() {
     if (stopped) {
         return Fail("stopped");
     }
-    // A command that reached nothing it asked did nothing: that is a failure.
-    return outcome.allFailed || !outcome.jobFailures.empty() ? 1 : 0;
+    // A command that reached nothing it asked did nothing: that is a failure; so is one whose
+    // results could not be written (its line is on stderr already).
+    return outcome.allFailed || !outcome.jobFailures.empty() || m_frontEnd.Errors() > 0 ? 1 : 0;
 }
 
 int CliSession::RunStoppable(

@@ -44,13 +44,19 @@ class CliSession {
 
     // After a start operation: shows the progress on stderr and flushes what the jobs queue
     // until the batch is over, then flushes once more and writes the batch's summary (rows
-    // added, changed, deleted; failed hosts and why) on stderr. SIGINT or SIGTERM stops the
+    // added, changed, deleted; failed hosts and why) on stderr. SIGINT, SIGTERM or SIGHUP stops the
     // batch. The jobs' report lines go to stdout, their failures to stderr. 0; 1 after
-    // "stopped", when every request of the batch failed, or when a job failed.
+    // "stopped", when every request of the batch failed, when a job failed, or when the
+    // results could not be written. SIGHUP stops it too, and what the jobs queued is written
+    // every few seconds while it runs.
     int WaitForBatch();
-    // Runs work that is not a batch of jobs (an import of the link signals) with SIGINT and
-    // SIGTERM asking it to stop: `work` polls the function it is given. Its exit code.
+    // Runs work that is not a batch of jobs (an import of the link signals) with SIGINT,
+    // SIGTERM and SIGHUP asking it to stop: `work` polls the function it is given. Its exit code.
     int RunStoppable(const std::function<int(const std::function<bool()>& stopRequested)>& work);
+
+    // Closes the document: its jobs end, what they queued is written, the database closes.
+    // 1 when a database step of the run failed (its line is on stderr already), else 0.
+    int Close();
 
     // "kestrova-cli: " + message on stderr; returns 1.
     int Fail(std::string_view message);

@@ -75,7 +75,12 @@ int CDomainDatabase::OpenDatabase(const std::string& path) {
         if (!EnsureArchiveColumns(m_pDB, laidOut) || !EnsureHistoryTable(m_pDB, laidOut)) {
             WriteLog("The history could not be laid out: " + laidOut, LOG_NO_VALUE, path);
         }
-        // Commands queued for the previous database are dropped.
+        // Commands queued for the previous database are dropped (the document writes them
+        // before it leaves a database; what is left here could not be written).
+        if (const std::size_t dropped = m_pStrStack.Size(); dropped > 0) {
+            WriteLog("Queued commands dropped with the database left:", static_cast<int>(dropped),
+                     path);
+        }
         m_pStrStack.Clear();
         RecomputeTotals();
     }
@@ -86,10 +91,17 @@ void CDomainDatabase::RecomputeTotals() {
     // Files written before Total left unmeasured engines out of its sum hold totals that add
     // the -1 of every engine not measured: exactly those rows are put right. A file that
     // cannot be written (read-only, busy) keeps what it holds.
+    // Only a file that holds such a row is written to: opening a file that another program
+    // is writing to does not wait for it.
     const std::string total = TotalSumExpression();
     for (const char* table : {"Temp", "Main"}) {
-        m_pDB.Exec("UPDATE [" + std::string(table) + "] SET Total=" + total +
-                   " WHERE Total=" + PlainEngineSum() + " AND Total IS NOT " + total);
+        const std::string wrong = " WHERE Total=" + PlainEngineSum() + " AND Total IS NOT " + total;
+        SqliteStmt probe =
+            m_pDB.Prepare("SELECT 1 FROM [" + std::string(table) + "]" + wrong + " LIMIT 1");
+        if (probe.ok() && probe.Next() == SqliteStmt::Step::Row) {
+            probe = SqliteStmt();
+            m_pDB.Exec("UPDATE [" + std::string(table) + "] SET Total=" + total + wrong);
+        }
     }
 }
 
@@ -103,6 +115,11 @@ void CDomainDatabase::CloseDatabase() {
 bool CDomainDatabase::IsOpen() const {
     std::lock_guard lock(m_csDatabase);
     return m_pDB.IsOpen();
+}
+
+std::string CDomainDatabase::TakeFailure() const {
+    std::lock_guard lock(m_csDatabase);
+    return m_pDB.TakeFailure();
 }
 
 int CDomainDatabase::ExecuteSQL(std::string_view statement) {

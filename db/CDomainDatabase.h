@@ -58,6 +58,9 @@ class CDomainDatabase {
     // Why the last open of a database file failed ("" when it did not).
     const std::string& OpenError() const { return m_pDB.OpenError(); }
     int ExecuteSQL(std::string_view statement);  // 0, 264 or 4096
+    // Why the first statement that failed since the last call failed, in SQLite's words (""
+    // when none did): what a failed operation's caller tells the user.
+    std::string TakeFailure() const;
 
     // ---- the document's file steps (each empties Temp of the database it leaves)
     // New: a fresh copy of the template over DB/Untitled.mdb, then opened. 0 when done; 274

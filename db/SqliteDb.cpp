@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "db/SchemaCheck.h"
 
@@ -108,6 +109,7 @@ bool SqliteDb::Create(const std::string& path) {
 }
 
 void SqliteDb::Close() {
+    failure_.clear();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -119,7 +121,17 @@ bool SqliteDb::Exec(std::string_view sql) {
         return false;
     }
     const std::string text(sql);
-    return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    if (failure_.empty()) {
+        failure_ = sqlite3_errmsg(db_);
+    }
+    return false;
+}
+
+std::string SqliteDb::TakeFailure() const {
+    return std::exchange(failure_, std::string());
 }
 
 std::string SqliteDb::LastError() const {

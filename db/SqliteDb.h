@@ -31,8 +31,12 @@ class SqliteDb {
 
     // Runs one or more statements that return no rows.
     bool Exec(std::string_view sql);
-    SqliteStmt Prepare(std::string_view sql) const { return SqliteStmt(db_, sql); }
+    SqliteStmt Prepare(std::string_view sql) const { return SqliteStmt(db_, sql, &failure_); }
     std::string LastError() const;
+    // SQLite's text of the first statement that failed on this connection since the last
+    // call ("" when none did): the cause of a failed operation, which a rollback after it
+    // would otherwise have cleared from LastError().
+    std::string TakeFailure() const;
     // True while a transaction is open.
     bool InTransaction() const;
 
@@ -43,4 +47,5 @@ class SqliteDb {
   private:
     sqlite3* db_ = nullptr;
     std::string openError_;
+    mutable std::string failure_;
 };

@@ -4,9 +4,13 @@
 
 #include <utility>
 
-SqliteStmt::SqliteStmt(sqlite3* db, std::string_view sql) {
+SqliteStmt::SqliteStmt(sqlite3* db, std::string_view sql, std::string* failure)
+    : failure_(failure) {
     if (db == nullptr || sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_,
                                             nullptr) != SQLITE_OK) {
+        if (failure_ != nullptr && failure_->empty()) {
+            *failure_ = db != nullptr ? sqlite3_errmsg(db) : "no database open";
+        }
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
@@ -16,12 +20,15 @@ SqliteStmt::~SqliteStmt() {
     sqlite3_finalize(stmt_);
 }
 
-SqliteStmt::SqliteStmt(SqliteStmt&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+SqliteStmt::SqliteStmt(SqliteStmt&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      failure_(std::exchange(other.failure_, nullptr)) {}
 
 SqliteStmt& SqliteStmt::operator=(SqliteStmt&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        failure_ = std::exchange(other.failure_, nullptr);
     }
     return *this;
 }
@@ -49,7 +56,14 @@ SqliteStmt::Step SqliteStmt::Next() {
         case SQLITE_DONE:
             return Step::Done;
         default:
+            NoteFailure();
             return Step::Error;
+    }
+}
+
+void SqliteStmt::NoteFailure() {
+    if (failure_ != nullptr && failure_->empty()) {
+        *failure_ = sqlite3_errmsg(sqlite3_db_handle(stmt_));
     }
 }
 

@@ -15,7 +15,9 @@ class SqliteStmt {
     enum class Step { Row, Done, Error };
 
     SqliteStmt() = default;
-    SqliteStmt(sqlite3* db, std::string_view sql);  // check ok() afterwards
+    // Check ok() afterwards. `failure`, when given, receives SQLite's text of the first failure
+    // of this statement (its preparation or a step) while it is empty.
+    SqliteStmt(sqlite3* db, std::string_view sql, std::string* failure = nullptr);
     ~SqliteStmt();
     SqliteStmt(SqliteStmt&& other) noexcept;
     SqliteStmt& operator=(SqliteStmt&& other) noexcept;
@@ -43,5 +45,8 @@ class SqliteStmt {
     CellValue Value(int column) const;
 
   private:
+    void NoteFailure();
+
     sqlite3_stmt* stmt_ = nullptr;
+    std::string* failure_ = nullptr;
 };

@@ -453,7 +453,8 @@ void DomainGrid::DeleteSelected() {
         return;
     }
     BusyCursor busy;
-    db->DeleteSelected(m_strTable, urls);
+    // A failure is shown by the window, with its reason.
+    m_pDoc->DeleteSelected(m_strTable, urls);
     Reload();
 }
 
@@ -500,7 +501,7 @@ void DomainGrid::EditSelected() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    db->UpdateRecord(m_strTable, oldUrl, RecordFrom(dialog));
+    m_pDoc->UpdateRecord(m_strTable, oldUrl, RecordFrom(dialog));
     ReloadQuietly();
 }
 
@@ -520,7 +521,7 @@ void DomainGrid::NewRecord() {
             QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    db->InsertRecord(m_strTable, record);
+    m_pDoc->InsertRecord(m_strTable, record);
     ReloadQuietly();
 }
 
@@ -531,8 +532,7 @@ void DomainGrid::ReturnUp() {
         return;
     }
     BusyCursor busy;
-    db->MoveSelected("Main", "Temp", urls);
-    m_pDoc->RefreshViews();
+    m_pDoc->ReturnUp(urls);
 }
 
 void DomainGrid::OpenSelected() {

@@ -58,6 +58,8 @@ const QString kRfc4180Filter = QStringLiteral("CSV, RFC 4180 (for spreadsheets) 
 const QString kProgressAtStart = QStringLiteral(" Progress: ");
 constexpr int kCaptionHeight = 20;
 constexpr int kStatusMessageMs = 5000;
+// A running batch writes what it found at least this often.
+constexpr int kFlushIntervalMs = 3000;
 constexpr int kRecentTextWidth = 420;
 // How long Exit waits for the jobs of a batch it stops.
 constexpr std::chrono::milliseconds kExitStopWait{5000};
@@ -134,6 +136,16 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     connect(&m_frontEnd, &QtFrontEnd::reloadRequested, this, &MainWindow::ReloadGrids);
     connect(&m_frontEnd, &QtFrontEnd::progressTextChanged, this, &MainWindow::OnProgressText);
     connect(&m_frontEnd, &QtFrontEnd::progressBarChanged, this, &MainWindow::OnProgressBar);
+    connect(&m_frontEnd, &QtFrontEnd::errorReported, this, &MainWindow::OnError);
+    // A long batch writes its results every few seconds, not only when it ends or its queue
+    // is full: a crash or a lost session loses little, and memory does not fill.
+    m_flushTimer.setInterval(kFlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] {
+        if (m_doc.IsBusy()) {
+            m_doc.FlushQueued();
+        }
+    });
+    m_flushTimer.start();
 
     m_doneTimer.setSingleShot(true);
     m_doneTimer.setInterval(kDoneShownMs);
@@ -428,6 +440,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         m_doc.StopAndWait(kExitStopWait);
         OnFlushRequested();
     }
+    if (!WriteQueuedBeforeLeaving()) {
+        event->ignore();
+        return;
+    }
     if (!KeepEvaluationRows()) {
         event->ignore();
         return;
@@ -456,12 +472,51 @@ void MainWindow::ReloadGrids() {
     UpdateTitle();
 }
 
+bool MainWindow::WriteQueuedBeforeLeaving() {
+    if (m_doc.QueuedResults() == 0) {
+        return true;
+    }
+    BusyCursor busy;
+    m_doc.FlushQueued();
+    const std::size_t waiting = m_doc.QueuedResults();
+    if (waiting == 0) {
+        return true;
+    }
+    return MessageBox::Show(this,
+                            tr("%1 results could not be written to the database (%2). Quit "
+                               "anyway and lose them?")
+                                .arg(waiting)
+                                .arg(statusBar()->currentMessage()),
+                            QMessageBox::Yes | QMessageBox::Cancel,
+                            QMessageBox::Warning) == QMessageBox::Yes;
+}
+
+void MainWindow::QuitOnSignal() {
+    // No question can be asked: the batch stops, what it found is written, and the rows under
+    // evaluation stay in the database for the next start instead of being emptied unseen.
+    m_doc.StopAndWait(kExitStopWait);
+    m_doc.FlushQueued();
+    m_doc.KeepTempAtClose();
+    QCoreApplication::quit();
+}
+
+void MainWindow::OnError(const QString& text) {
+    statusBar()->showMessage(text);
+    m_pLogPane->AddEntry(text);
+    if (m_bErrorShown) {
+        return;  // one box at a time; the status bar and the log keep the newer lines
+    }
+    m_bErrorShown = true;
+    MessageBox::Show(this, text, QMessageBox::Ok, QMessageBox::Warning);
+    m_bErrorShown = false;
+}
+
 void MainWindow::OnFlushRequested() {
     CDomainDatabase* db = m_doc.DomainDB();
     if (db == nullptr || !db->IsOpen()) {
         return;
     }
-    db->FlushStrStack();
+    m_doc.FlushQueued();
     ReloadGrids();
     m_frontEnd.Beep();
     // Message 1124 comes at the end of a batch, at a stop, and when the jobs' queue is full;

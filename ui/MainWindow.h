@@ -69,6 +69,12 @@ class MainWindow : public QMainWindow {
     // to move them to monitoring, export them or discard them. False when the user cancels
     // (or the export was not written): the caller then does nothing.
     bool KeepEvaluationRows();
+    // Before the window closes: writes what the jobs queued; when that fails, asks whether to
+    // quit anyway. False when the user keeps the window open.
+    bool WriteQueuedBeforeLeaving();
+    // SIGINT, SIGTERM or SIGHUP: stops the batch, writes what it found, keeps the rows under
+    // evaluation and ends the event loop, asking nothing.
+    void QuitOnSignal();
 
     // How often the window looks at whether a batch runs, to enable its commands.
     static constexpr int kBusyPollMs = 200;
@@ -110,6 +116,8 @@ class MainWindow : public QMainWindow {
     // Message 1125: the progress text, shown at once.
     void OnProgressText(const QString& text);
     void OnProgressBar(int percent);
+    // A database step failed: the status bar, the Log pane and a box (one at a time).
+    void OnError(const QString& text);
     // Looks whether a batch runs, enables the commands that depend on it and tells the
     // wizard when that changes.
     void UpdateCommandStates();
@@ -157,5 +165,8 @@ class MainWindow : public QMainWindow {
     QAction* m_pStopAction = nullptr;
     QTimer m_busyPoll;
     QTimer m_doneTimer;
+    // Writes what a running batch queued every few seconds.
+    QTimer m_flushTimer;
     bool m_bBusy = false;
+    bool m_bErrorShown = false;
 };

@@ -378,11 +378,8 @@ void PageSearch::OnBrowse() {
         return;
     }
     std::size_t skipped = 0;
-    const int rc = m_doc.ImportTextFile(path.toStdString(), &skipped);
-    if (rc != DBR_OK && rc != DBR_NOT_OPEN) {
-        MessageBox::Show(this, tr("%1\nThe file could not be imported.").arg(path),
-                         QMessageBox::Ok);
-    } else if (skipped > 0) {
+    // A failure is shown by the window, with its reason.
+    if (m_doc.ImportTextFile(path.toStdString(), &skipped) == DBR_OK && skipped > 0) {
         MessageBox::Show(this,
                          tr("%1\n%2.").arg(path, QString::fromStdString(SkippedLinesText(skipped))),
                          QMessageBox::Ok, QMessageBox::Information);

@@ -134,6 +134,12 @@ void QtFrontEnd::Beep() {
         Qt::QueuedConnection);
 }
 
+void QtFrontEnd::ReportError(const std::string& text) {
+    QMetaObject::invokeMethod(
+        this, [this, line = QString::fromStdString(text)] { emit errorReported(line); },
+        Qt::QueuedConnection);
+}
+
 void QtFrontEnd::OpenUrl(const std::string& url) {
     if (!IsBrowserUrl(url)) {
         return;  // only web pages go to the desktop's handlers

@@ -43,6 +43,10 @@ class QtFrontEnd : public QObject, public FrontEnd {
     void ReloadGrids() override;
     void Beep() override;
     void OpenUrl(const std::string& url) override;
+    // Emits errorReported from the event loop (never inside the failed operation).
+    void ReportError(const std::string& text) override;
+    // The same: the window shows a flush that is tried again as it shows an error.
+    void ReportRetry(const std::string& text) override { ReportError(text); }
 
     // UI thread: inserts the rows waiting for the next batch now.
     void DrainPendingRows();
@@ -60,6 +64,8 @@ class QtFrontEnd : public QObject, public FrontEnd {
     void reloadRequested();
     // One tone of the two-tone notification has sounded.
     void toneSounded();
+    // A database step failed: the line to show the user.
+    void errorReported(const QString& text);
 
   private:
     void StartDrainTimer();

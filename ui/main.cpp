@@ -2,8 +2,13 @@
 // default database (or the one named on the command line) and shows the main window with the
 // wizard.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -36,6 +41,35 @@ int QuitAfterMs() {
         return 0;
     }
     return static_cast<int>(ms);
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program cleanly: the handler only writes a byte to a
+// pipe, and the event loop, reading it, stops the batch, writes what it found and quits.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void QuitOnSignals(MainWindow& window) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char byte = 0;
+        while (::read(g_signalPipe[0], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        window.QuitOnSignal();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -81,6 +115,7 @@ int main(int argc, char* argv[]) {
         CVexmoorDoc doc(&frontEnd);
         doc.SetServices(LoadServicesConfig(g_strInstallPath + "/services.ini"));
         MainWindow window(doc, frontEnd);
+        QuitOnSignals(window);
 
         if (databasePath.empty()) {
             doc.OnNewDocument();

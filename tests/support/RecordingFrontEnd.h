@@ -27,6 +27,23 @@ class RecordingFrontEnd : public FrontEnd {
         openedUrls.push_back(url);
     }
 
+    void ReportError(const std::string& text) override {
+        std::lock_guard lock(mutex);
+        errors.push_back(text);
+    }
+    void ReportRetry(const std::string& text) override {
+        std::lock_guard lock(mutex);
+        retries.push_back(text);
+    }
+    std::vector<std::string> Errors() {
+        std::lock_guard lock(mutex);
+        return errors;
+    }
+    std::vector<std::string> Retries() {
+        std::lock_guard lock(mutex);
+        return retries;
+    }
+
     std::vector<std::string> Rows() {
         std::lock_guard lock(mutex);
         return appendedRows;
@@ -40,4 +57,6 @@ class RecordingFrontEnd : public FrontEnd {
     std::vector<std::string> progressTexts;
     std::vector<std::string> appendedRows;
     std::vector<std::string> openedUrls;
+    std::vector<std::string> errors;
+    std::vector<std::string> retries;
 };
