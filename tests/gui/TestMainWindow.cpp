@@ -3,10 +3,12 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "SeededInstall.h"
+#include "WriteLock.h"
 #include "app/CVexmoorDoc.h"
 #include "app/Settings.h"
 #include "db/CDomainDatabase.h"
@@ -58,6 +61,7 @@ class TestMainWindow : public QObject {
     void rowsAppendedByAJobArriveInOneBatch();
     void post1124FlushesQueuedCommandsThenBeeps();
     void post1124WithoutADatabaseDoesNothing();
+    void aFlushThatFailsIsShownAndItsResultsStayQueued();
     void progressReachesTheBarAndTheStatusBar();
     void destroyedWindowReceivesNothing();
     void newDatabaseStartsFromTheTemplate();
@@ -217,6 +221,35 @@ void TestMainWindow::post1124FlushesQueuedCommandsThenBeeps() {
     QCOMPARE(CountUrl(eval, "fresh-one.com"), 1);
     QCOMPARE(CountUrl(eval, "fresh-two.com"), 1);
     QCOMPARE(CountUrl(eval, "plain.com"), 1);
+}
+
+void TestMainWindow::aFlushThatFailsIsShownAndItsResultsStayQueued() {
+    OpenDefault();
+    CDomainDatabase* db = m_doc->DomainDB();
+    MessageBox::SetTestAnswer(QMessageBox::Ok);
+    const int boxesBefore = MessageBox::ShownCount();
+    {
+        // Another program holds the file longer than the connection waits.
+        WriteLock other(db->DatabasePath());
+        OnJobThread([db, this] {
+            db->PushStrStack("Afresh-one.com");
+            m_frontEnd->Post1124();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::ShownCount(), boxesBefore + 1, 15000);
+    }
+    const QString expected = QStringLiteral(
+        "cannot write the results to the database (1 wait and are tried again): database is "
+        "locked");
+    QCOMPARE(MessageBox::LastText(), expected);
+    QCOMPARE(m_window->statusBar()->currentMessage(), expected);
+    QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("logText"))
+                ->toPlainText()
+                .contains(expected));
+    QCOMPARE(db->PendingCommands(), std::size_t{1});
+    // The next flush writes them.
+    m_frontEnd->Post1124();
+    QTRY_COMPARE(CountUrl(m_window->EvaluationGrid(), "fresh-one.com"), 1);
+    QCOMPARE(db->PendingCommands(), std::size_t{0});
 }
 
 void TestMainWindow::post1124WithoutADatabaseDoesNothing() {
