@@ -9,7 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/BatchOutcome.h"
@@ -169,6 +172,42 @@ class CVexmoorDoc {
     int UpdateRecord(const std::string& table, const std::string& oldUrl,
                      const StRecordEdit& record);
     int InsertRecord(const std::string& table, const StRecordEdit& record);
+
+    // ---- changes of the engine table, the saved filters: reported as the table operations
+    int SaveEngine(const StEngine& record);
+    int SaveFilter(const std::string& name, const StFilter& record);
+    // The CSV export of `table`: the 16 columns, then the catalogue's columns in `extra`. The
+    // manager's result (the front ends word its failures themselves).
+    int ExportTable(const std::string& table, const std::string& path,
+                    std::span<const ColumnInfo* const> extra = {},
+                    const ExportOptions& options = {});
+
+    // True while a database is open.
+    bool HasDatabase() const { return m_pDomainDB && m_pDomainDB->IsOpen(); }
+
+    // ---- reads for the front ends (nothing is changed). DBR_NOT_OPEN, empty or false while
+    // no database is open.
+    // `columns` of every row of `table`, sorted by `sort` (null: the table's order).
+    int ListTable(std::string_view table, std::span<const ColumnInfo* const> columns,
+                  const ColumnInfo* sort, bool ascending, GridValues& rows);
+    // The columns of `columnList` of every row of `table`, as text.
+    int ReadRows(std::string_view table, std::string_view columnList, std::vector<GridRow>& rows);
+    // Rows of `table`; -1 without a database.
+    int CountRows(std::string_view table);
+    int CountMonitored();
+    bool GetHistory(const std::string& domain, std::vector<HistoryRow>& rows, std::string& error);
+    int ListFacts(std::string_view domain, std::optional<RegistryFacts>& facts);
+    EngineTable Engines() const;
+    std::unique_ptr<StEngine> Engine(std::string_view name) const;
+    // True when `engine` has a listing query to ask.
+    bool HasListedQuery(std::string_view engine) const;
+    bool HasWebGraph() const;
+    // Non-zero when `domain` is a row of Temp or Main.
+    int UrlExists(std::string_view domain);
+    // The link-query addresses of every engine measured for `domain` in `table`.
+    std::vector<std::string> SearchAddresses(std::string_view table, std::string_view domain);
+    std::vector<std::string> FilterNames();
+    std::unique_ptr<StFilter> LoadFilter(const std::string& name);
 
     // ---- start operations of the checks
     // EXECUTE! of the filter page: the rule pass at once, then the network tests (job 4).

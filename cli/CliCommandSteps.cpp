@@ -117,7 +117,7 @@ int RefusePositional(CliSession& session, const CliArgs& args) {
 int StoredDomains(CliSession& session, const std::string& table,
                   const std::vector<std::string>& given, std::vector<std::string>& stored) {
     std::vector<GridRow> rows;
-    if (session.Database().FillGrid(table, rows, "URL") != DBR_OK) {
+    if (session.Doc().ReadRows(table, "URL", rows) != DBR_OK) {
         return session.Fail("cannot read table " + table);
     }
     std::unordered_map<std::string, std::string> byKey;

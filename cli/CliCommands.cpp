@@ -247,7 +247,7 @@ int RunList(CliSession& session, const CliArgs& args) {
         return rc;
     }
     GridValues rows(static_cast<int>(columns.size()));
-    if (session.Database().ListTable(table, columns, sort, ascending, rows) != DBR_OK) {
+    if (session.Doc().ListTable(table, columns, sort, ascending, rows) != DBR_OK) {
         return session.Fail("cannot read table " + table);
     }
     std::ostream& out = session.Out();
@@ -389,8 +389,8 @@ int RunEngines(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    CDomainDatabase& database = session.Database();
-    const EngineTable engines = database.GetEngineTable();
+    CVexmoorDoc& doc = session.Doc();
+    const EngineTable engines = doc.Engines();
     std::string name;
     for (const StEngine& engine : *engines) {
         if (!given.empty() && EqualsNoCase(engine.Name, given)) {
@@ -404,7 +404,7 @@ int RunEngines(CliSession& session, const CliArgs& args) {
         WriteEngines(session.Out(), *engines, name);
         return kExitOk;
     }
-    std::unique_ptr<StEngine> record = database.GetEngine(name);
+    std::unique_ptr<StEngine> record = doc.Engine(name);
     if (!record) {
         return session.Fail("no engine named " + given);
     }
@@ -419,10 +419,8 @@ int RunEngines(CliSession& session, const CliArgs& args) {
         record->Xstep = xstep;
     }
     record->Name = name;
-    if (database.SaveEngine(record.get()) != DBR_OK) {
-        return session.Fail("cannot save engine " + name);
-    }
-    return kExitOk;
+    // A failure is on stderr already, with its reason.
+    return doc.SaveEngine(*record) == DBR_OK ? kExitOk : kExitFailure;
 }
 
 constexpr std::array<CliOption, 2> kSettingsOptions{{{"threads"}, {"timeout"}}};

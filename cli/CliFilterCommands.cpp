@@ -159,16 +159,14 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    CDomainDatabase& database = session.Database();
+    CVexmoorDoc& doc = session.Doc();
     if (const auto name = args.Value("save")) {
         // Replaces a filter of the same name.
-        if (database.SaveFilter(*name, MakeSavedFilter(choices)) != DBR_OK) {
-            return session.Fail("cannot save the filter " + *name);
-        }
-        return kExitOk;
+        // A failure is on stderr already, with its reason.
+        return doc.SaveFilter(*name, MakeSavedFilter(choices)) == DBR_OK ? kExitOk : kExitFailure;
     }
     if (const auto name = args.Value("load")) {
-        const std::unique_ptr<StFilter> saved = database.LoadFilter(*name);
+        const std::unique_ptr<StFilter> saved = doc.LoadFilter(*name);
         if (!saved) {
             return session.Fail("no filter named " + *name);
         }
@@ -177,7 +175,7 @@ int RunFilter(CliSession& session, const CliArgs& args) {
 
     auto filter = std::make_unique<StFilter>(MakeExecutionFilter(choices));
     // Without the web graph's ranks every domain would read as outside it.
-    if (HasSignalRules(*filter) && !database.HasWebGraph()) {
+    if (HasSignalRules(*filter) && !doc.HasWebGraph()) {
         return session.Fail(
             "the web graph rules need the web graph's domain ranks: none are "
             "imported (signals import FILE --kind cc-domain)");
@@ -185,10 +183,7 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     // An engine without a listing query would end every thread at its first domain: say so
     // before anything is deleted.
     for (const std::string& engine : filter->pStrEngines) {
-        int directory = 0;
-        std::string query;
-        std::string searchFor;
-        if (database.GetListedQuery(engine, directory, query, searchFor) != DBR_OK) {
+        if (!doc.HasListedQuery(engine)) {
             return session.Fail(engine + " has no listing query (set one with: engines " + engine +
                                 " --query-listed T)");
         }

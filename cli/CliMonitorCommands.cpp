@@ -71,7 +71,7 @@ int RunExport(CliSession& session, const CliArgs& args) {
     if (const int rc = session.OpenDatabase(); rc != kExitOk) {
         return rc;
     }
-    switch (session.Database().ExportTable(table, path, extra, options)) {
+    switch (session.Doc().ExportTable(table, path, extra, options)) {
         case DBR_OK:
             return kExitOk;
         case DBR_FILE_FAILED:

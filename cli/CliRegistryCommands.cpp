@@ -46,7 +46,7 @@ void Report(CliSession& session, const std::string& table, const std::vector<std
         // The facts of names that are no row of the table are read from the facts table alone.
         for (const std::string& domain : given) {
             std::optional<RegistryFacts> facts;
-            session.Database().ListFacts(domain, facts);
+            session.Doc().ListFacts(domain, facts);
             out << domain;
             if (facts) {
                 out << '\t' << facts->Status << '\t' << facts->Expires << '\t' << facts->Created
@@ -59,7 +59,7 @@ void Report(CliSession& session, const std::string& table, const std::vector<std
     }
     const std::array<const ColumnInfo*, 1> columns = {FindColumn("Status")};
     GridValues rows(static_cast<int>(columns.size()));
-    session.Database().ListTable(table, columns, nullptr, true, rows);
+    session.Doc().ListTable(table, columns, nullptr, true, rows);
     std::map<std::string, int> counts;
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         const CellValue status = rows.Value(row, 0);

@@ -232,7 +232,7 @@ std::optional<int> RunStep(CliSession& session, std::string_view name,
 }
 
 int ReadStatus(CliSession& session, std::vector<GridRow>& rows) {
-    if (session.Database().FillGrid("Main", rows, kStatusColumnList) != DBR_OK) {
+    if (session.Doc().ReadRows("Main", kStatusColumnList, rows) != DBR_OK) {
         return session.Fail("cannot read table Main");
     }
     return kExitOk;
@@ -243,7 +243,7 @@ int Run(CliSession& session) {
         return rc;
     }
     WriteLog("Scheduled run started");
-    const int monitored = session.Database().CountMonitored();
+    const int monitored = session.Doc().CountMonitored();
     if (monitored <= 0) {
         session.Out() << "no domain is under monitoring\n";
         WriteLog("Scheduled run: no domain is under monitoring");

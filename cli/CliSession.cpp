@@ -106,7 +106,7 @@ int CliSession::OpenDatabase() {
     doc->SetServices(LoadServicesConfig(g_strInstallPath + "/services.ini"));
     // A database without its engine rows is not one of ours, even when SQLite can read it.
     const bool opened = doc->OpenKeepingTemp(path);
-    const EngineTable engines = opened ? doc->DomainDB()->GetEngineTable() : nullptr;
+    const EngineTable engines = opened ? doc->Engines() : nullptr;
     if (!engines || engines->empty()) {
         const std::string reason = doc->DomainDB() != nullptr ? doc->DomainDB()->OpenError() : "";
         return Fail("cannot open database " + path + (reason.empty() ? "" : ": " + reason));

@@ -36,7 +36,6 @@ class CliSession {
     int OpenDatabase();
 
     CVexmoorDoc& Doc() { return *m_pDoc; }
-    CDomainDatabase& Database() { return *m_pDoc->DomainDB(); }
     std::ostream& Out() { return m_out; }
     // The values of --install-dir and --db as given (empty when not given).
     const std::string& InstallDir() const { return m_installDir; }

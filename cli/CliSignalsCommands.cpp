@@ -177,7 +177,7 @@ int RunHistory(CliSession& session, const CliArgs& args) {
     }
     std::vector<HistoryRow> rows;
     std::string error;
-    if (!session.Database().GetHistory(stored.front(), rows, error)) {
+    if (!session.Doc().GetHistory(stored.front(), rows, error)) {
         return session.Fail("cannot read the history of " + domain + ": " + error);
     }
     std::vector<std::string> header{"Taken"};

@@ -58,8 +58,7 @@ void BatchNotifier::OnProgressText(const QString& text) {
     // The first progress of a batch: its rows are queued until the batch ends, so the table
     // still holds what it held when the batch began.
     m_bRunning = true;
-    CDomainDatabase* db = m_doc.DomainDB();
-    m_nRowsBefore = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : -1;
+    m_nRowsBefore = m_doc.CountRows("Temp");
 }
 
 void BatchNotifier::OnBatchEnded() {
@@ -68,10 +67,9 @@ void BatchNotifier::OnBatchEnded() {
     m_bRunning = false;
     m_bStopped = false;
     m_nRowsBefore = -1;
-    CDomainDatabase* db = m_doc.DomainDB();
-    if (m_window == nullptr || m_window->isActiveWindow() || db == nullptr || !db->IsOpen()) {
+    if (m_window == nullptr || m_window->isActiveWindow() || !m_doc.HasDatabase()) {
         return;
     }
     m_notifier.Notify(BatchNoticeSummary(stopped),
-                      BatchNoticeBody(before, db->CountRows("Temp"), db->CountRows("Main")));
+                      BatchNoticeBody(before, m_doc.CountRows("Temp"), m_doc.CountRows("Main")));
 }

@@ -233,9 +233,8 @@ QMenu* DomainGrid::CreateColumnMenu(QWidget* parent) {
     return menu;
 }
 
-CDomainDatabase* DomainGrid::Database() const {
-    CDomainDatabase* db = m_pDoc != nullptr ? m_pDoc->DomainDB() : nullptr;
-    return db != nullptr && db->IsOpen() ? db : nullptr;
+bool DomainGrid::DatabaseOpen() const {
+    return m_pDoc != nullptr && m_pDoc->HasDatabase();
 }
 
 int DomainGrid::Reload(CDomainDatabase* db) {
@@ -387,7 +386,7 @@ QMenu* DomainGrid::CreateContextMenu(int column, QWidget* parent) {
     auto* menu = new QMenu(parent);
     // Items act only where they apply: with a database open, and those that work on rows
     // only while some are selected.
-    const bool open = Database() != nullptr;
+    const bool open = DatabaseOpen();
     const bool rows = open && !SelectedRows().empty();
     const auto add = [this, menu](const QString& text, const char* name, bool enabled,
                                   auto command) {
@@ -442,9 +441,8 @@ QString DomainGrid::DomainCount(std::size_t count) {
 }
 
 void DomainGrid::DeleteSelected() {
-    CDomainDatabase* db = Database();
     const std::vector<std::string> urls = SelectedUrls();
-    if (db == nullptr || urls.empty()) {
+    if (!DatabaseOpen() || urls.empty()) {
         return;
     }
     if (!MessageBox::Confirm(this,
@@ -460,16 +458,15 @@ void DomainGrid::DeleteSelected() {
 
 void DomainGrid::UpdateSelected() {
     const std::vector<std::string> urls = SelectedUrls();
-    if (Database() == nullptr || urls.empty()) {
+    if (!DatabaseOpen() || urls.empty()) {
         return;
     }
     m_pDoc->StartUpdate(m_strTable, urls);
 }
 
 void DomainGrid::EditSelected() {
-    CDomainDatabase* db = Database();
     const std::vector<int> rows = SelectedRows();
-    if (db == nullptr || rows.empty()) {
+    if (!DatabaseOpen() || rows.empty()) {
         return;
     }
     // The dialog starts from the row's values as stored.
@@ -480,7 +477,7 @@ void DomainGrid::EditSelected() {
     RecordDialog dialog(RecordDialog::Purpose::Edit, this);
     dialog.SetUrl(FromUtf8(oldUrl));
     std::optional<RegistryFacts> facts;
-    db->ListFacts(oldUrl, facts);
+    m_pDoc->ListFacts(oldUrl, facts);
     dialog.SetRegistryFacts(facts);
     if (const auto date = ParseShownDate(values.TextValue(row, kExpiryDateColumn))) {
         dialog.SetCalendarDate(QDate(date->year, date->month, date->day));
@@ -494,7 +491,7 @@ void DomainGrid::EditSelected() {
     if (m_strTable == "Main") {
         std::vector<HistoryRow> history;
         std::string error;
-        if (db->GetHistory(oldUrl, history, error)) {
+        if (m_pDoc->GetHistory(oldUrl, history, error)) {
             dialog.SetHistory(history);
         }
     }
@@ -506,8 +503,7 @@ void DomainGrid::EditSelected() {
 }
 
 void DomainGrid::NewRecord() {
-    CDomainDatabase* db = Database();
-    if (db == nullptr) {
+    if (!DatabaseOpen()) {
         return;
     }
     RecordDialog dialog(RecordDialog::Purpose::New, this);
@@ -515,7 +511,7 @@ void DomainGrid::NewRecord() {
         return;
     }
     const StRecordEdit record = RecordFrom(dialog);
-    if (db->UrlExists(record.URL) != 0) {
+    if (m_pDoc->UrlExists(record.URL) != 0) {
         MessageBox::Show(
             this, tr("This domain already exists in the Domain Monitoring/Evaluation Spreadsheet"),
             QMessageBox::Ok, QMessageBox::Warning);
@@ -526,9 +522,8 @@ void DomainGrid::NewRecord() {
 }
 
 void DomainGrid::ReturnUp() {
-    CDomainDatabase* db = Database();
     const std::vector<std::string> urls = SelectedUrls();
-    if (db == nullptr || m_strTable != "Main" || urls.empty()) {
+    if (!DatabaseOpen() || m_strTable != "Main" || urls.empty()) {
         return;
     }
     BusyCursor busy;
@@ -537,7 +532,7 @@ void DomainGrid::ReturnUp() {
 
 void DomainGrid::OpenSelected() {
     const std::string domain = FirstSelectedUrl();
-    if (Database() == nullptr || domain.empty()) {
+    if (!DatabaseOpen() || domain.empty()) {
         return;
     }
     OpenUrl(std::string(kHttp) + domain);
@@ -558,7 +553,7 @@ DomainGrid::ShopSearch DomainGrid::ShopSearchFor(std::string_view domain) {
 
 void DomainGrid::OpenShopPage(const std::string& base, bool withExtension) {
     const std::string domain = FirstSelectedUrl();
-    if (Database() == nullptr || domain.empty()) {
+    if (!DatabaseOpen() || domain.empty()) {
         return;
     }
     const ShopSearch search = ShopSearchFor(domain);
@@ -580,17 +575,16 @@ void DomainGrid::GoWhois() {
 }
 
 void DomainGrid::ViewSearchResults(int column) {
-    CDomainDatabase* db = Database();
     const std::string domain = FirstSelectedUrl();
-    if (db == nullptr || domain.empty()) {
+    if (!DatabaseOpen() || domain.empty()) {
         return;
     }
     std::vector<std::string> urls;
     if (column == kUrlColumn) {
-        db->BuildSearchCommands(m_strTable, urls, domain);
+        urls = m_pDoc->SearchAddresses(m_strTable, domain);
     } else if (const std::size_t index = EngineIndex(ColumnName(column));
                index < kSearchEngineCount) {
-        const EngineTable engines = db->GetEngineTable();
+        const EngineTable engines = m_pDoc->Engines();
         if (engines && index < engines->size()) {
             const StEngine& engine = (*engines)[index];
             if (!engine.QueryLinkTo.empty()) {

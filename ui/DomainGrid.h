@@ -123,7 +123,7 @@ class DomainGrid : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    CDomainDatabase* Database() const;
+    bool DatabaseOpen() const;
     // Reloads with drawing switched off around it.
     void ReloadQuietly();
     void OpenUrl(const std::string& url);

@@ -512,8 +512,7 @@ void MainWindow::OnError(const QString& text) {
 }
 
 void MainWindow::OnFlushRequested() {
-    CDomainDatabase* db = m_doc.DomainDB();
-    if (db == nullptr || !db->IsOpen()) {
+    if (!m_doc.HasDatabase()) {
         return;
     }
     m_doc.FlushQueued();
@@ -597,11 +596,10 @@ QString MainWindow::DatabaseFolder() const {
 }
 
 bool MainWindow::KeepEvaluationRows() {
-    CDomainDatabase* db = m_doc.DomainDB();
-    if (db == nullptr || !db->IsOpen()) {
+    if (!m_doc.HasDatabase()) {
         return true;
     }
-    const int rows = db->CountRows("Temp");
+    const int rows = m_doc.CountRows("Temp");
     if (rows <= 0) {
         return true;
     }
@@ -790,14 +788,11 @@ bool MainWindow::OnExport(const char* table) {
         ExportOptions options;
         options.replace = true;  // asked above
         options.format = filter == kRfc4180Filter ? CsvFormat::kRfc4180 : CsvFormat::kClassic;
-        CDomainDatabase* db = m_doc.DomainDB();
         // The 16 columns, and those the user has chosen to see in the table's grid.
         const DomainGrid* grid = std::string_view(table) == "Main" ? m_pMonitorGrid : m_pEvalGrid;
         const std::vector<const ColumnInfo*> extra =
             grid != nullptr ? grid->ShownExtraColumns() : std::vector<const ColumnInfo*>();
-        const int rc = (db != nullptr && db->IsOpen())
-                           ? db->ExportTable(table, path.toStdString(), extra, options)
-                           : DBR_NOT_OPEN;
+        const int rc = m_doc.ExportTable(table, path.toStdString(), extra, options);
         switch (rc) {
             case DBR_OK:
                 exported = true;

@@ -237,17 +237,15 @@ void PageFilter::Execute() {
         return;
     }
     // The filter deletes at once every row that fails its rules: the user agrees first.
-    CDomainDatabase* db = m_doc.DomainDB();
     // Without the web graph's ranks every domain would read as outside it: nothing starts.
-    if ((choices->keepInWebGraph || choices->rankBetterThan > 0) &&
-        (db == nullptr || !db->HasWebGraph())) {
+    if ((choices->keepInWebGraph || choices->rankBetterThan > 0) && !m_doc.HasWebGraph()) {
         MessageBox::Show(this,
                          tr("The web graph rules need the web graph's domain ranks, and none "
                             "are imported yet: import them with Tools > Link Signals."),
                          QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    const int rows = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : 0;
+    const int rows = m_doc.CountRows("Temp");
     if (rows > 0 &&
         !MessageBox::Confirm(this,
                              tr("The filter deletes the domains that fail its rules from Domain "
@@ -267,20 +265,21 @@ void PageFilter::SaveFilter() {
     const StFilter record = MakeSavedFilter(*choices);
     const std::optional<QString> name = AskNameDialog::Ask(this);
     // A filter saved without a name could never be chosen again.
-    if (!name || name->isEmpty() || m_doc.DomainDB() == nullptr) {
+    if (!name || name->isEmpty() || !m_doc.HasDatabase()) {
         return;
     }
-    // A failed write is not reported; the name still joins the list.
-    m_doc.DomainDB()->SaveFilter(name->toStdString(), record);
-    AddName(*name);
+    // A failed write is shown by the window, with its reason; only a saved name joins the
+    // list.
+    if (m_doc.SaveFilter(name->toStdString(), record) == DBR_OK) {
+        AddName(*name);
+    }
 }
 
 void PageFilter::FillNames() {
-    if (m_pNames->count() > 0 || m_doc.DomainDB() == nullptr) {
+    if (m_pNames->count() > 0 || !m_doc.HasDatabase()) {
         return;
     }
-    std::vector<std::string> names;
-    m_doc.DomainDB()->FillFilterNames(names);
+    const std::vector<std::string> names = m_doc.FilterNames();
     const QString typed = m_pNames->currentText();
     for (const std::string& name : names) {
         AddName(QString::fromStdString(name));
@@ -290,10 +289,10 @@ void PageFilter::FillNames() {
 }
 
 void PageFilter::LoadFilter(const QString& name) {
-    if (name.isEmpty() || m_doc.DomainDB() == nullptr) {
+    if (name.isEmpty() || !m_doc.HasDatabase()) {
         return;
     }
-    const std::unique_ptr<StFilter> saved = m_doc.DomainDB()->LoadFilter(name.toStdString());
+    const std::unique_ptr<StFilter> saved = m_doc.LoadFilter(name.toStdString());
     if (saved) {
         ShowChoices(ChoicesFromSaved(*saved));
     }

@@ -134,8 +134,7 @@ void PageManage::OnBackorderCheck() {
 }
 
 void PageManage::OnDeleteAll() {
-    CDomainDatabase* db = m_doc.DomainDB();
-    const int rows = db != nullptr && db->IsOpen() ? db->CountRows("Temp") : 0;
+    const int rows = m_doc.CountRows("Temp");
     if (rows > 0 &&
         !MessageBox::Confirm(this,
                              tr("Delete all %1 from Domain Evaluation?")

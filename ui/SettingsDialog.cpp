@@ -49,7 +49,7 @@ QToolButton* NewArrow(const char* name, Qt::ArrowType arrow) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(CDomainDatabase* db, QWidget* parent) : QDialog(parent), m_pDB(db) {
+SettingsDialog::SettingsDialog(CVexmoorDoc* doc, QWidget* parent) : QDialog(parent), m_pDoc(doc) {
     setWindowTitle(tr("Settings"));
 
     // ---- Internet
@@ -243,7 +243,7 @@ void SettingsDialog::StepThreads(bool up) {
 }
 
 bool SettingsDialog::DatabaseOpen() const {
-    return m_pDB != nullptr && m_pDB->IsOpen();
+    return m_pDoc != nullptr && m_pDoc->HasDatabase();
 }
 
 void SettingsDialog::ChooseEngine(int index) {
@@ -251,7 +251,7 @@ void SettingsDialog::ChooseEngine(int index) {
     if (!DatabaseOpen() || name.isEmpty()) {
         return;
     }
-    const std::unique_ptr<StEngine> engine = m_pDB->GetEngine(name.toStdString());
+    const std::unique_ptr<StEngine> engine = m_pDoc->Engine(name.toStdString());
     if (!engine) {
         return;
     }
@@ -292,10 +292,9 @@ bool SettingsDialog::WriteEngine() {
     record.Xstep = m_nXstep;
     record.QueryListed = m_strQueryListed.toStdString();
     record.QueryLinkTo = m_strQueryLinkTo.toStdString();
-    if (m_pDB->SaveEngine(&record) != DBR_OK) {
+    // A failure is shown by the window, with its reason.
+    if (m_pDoc->SaveEngine(record) != DBR_OK) {
         m_pSaved->clear();
-        MessageBox::Show(this, tr("The queries of %1 could not be saved.").arg(name),
-                         QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     for (QLineEdit* edit :
@@ -331,7 +330,7 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ShowSettingsDialog(QWidget* parent, CVexmoorDoc* doc) {
-    SettingsDialog dialog(doc != nullptr ? doc->DomainDB() : nullptr, parent);
+    SettingsDialog dialog(doc, parent);
     dialog.SetThreads(SettingThreads());
     dialog.SetTimeout(SettingTimeout());
     if (dialog.exec() != QDialog::Accepted) {

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QString>
 
-class CDomainDatabase;
+class CVexmoorDoc;
 class CVexmoorDoc;
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class SettingsDialog : public QDialog {
 
   public:
     // `db` may be null or closed: the engine templates then neither load nor save.
-    explicit SettingsDialog(CDomainDatabase* db, QWidget* parent = nullptr);
+    explicit SettingsDialog(CVexmoorDoc* doc, QWidget* parent = nullptr);
 
     void SetThreads(int threads);
     int Threads() const { return m_nThreads; }
@@ -57,7 +57,7 @@ class SettingsDialog : public QDialog {
     // could not.
     bool WriteEngine();
 
-    CDomainDatabase* m_pDB;
+    CVexmoorDoc* m_pDoc;
 
     int m_nThreads = 1;
     int m_nTimeout = 1;

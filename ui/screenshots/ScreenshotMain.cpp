@@ -290,7 +290,7 @@ int main(int argc, char* argv[]) {
             ok = SaveDialog(&record, output, QStringLiteral("record-dialog")) && ok;
         }
         {
-            SettingsDialog settings(doc.DomainDB(), &window);
+            SettingsDialog settings(&doc, &window);
             settings.SetThreads(g_Settings.nThreads);
             settings.SetTimeout(g_Settings.nTimeout);
             if (auto* engines = settings.findChild<QComboBox*>()) {
