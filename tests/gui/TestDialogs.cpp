@@ -83,7 +83,9 @@ class TestDialogs : public QObject {
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CDomainDatabase> m_db;
+    // The settings dialog saves through the document; the tests look at its database.
+    std::unique_ptr<CVexmoorDoc> m_doc;
+    CDomainDatabase* m_db = nullptr;
     int m_boxesBefore = 0;
 };
 
@@ -96,15 +98,17 @@ void TestDialogs::init() {
     g_strInstallPath = m_dir->path().toStdString();
     const QString path = m_dir->filePath(QStringLiteral("dialogs.mdb"));
     QVERIFY(CopyTemplateDatabase(path));
-    m_db = std::make_unique<CDomainDatabase>(nullptr);
-    QCOMPARE(m_db->OpenDatabase(path.toStdString()), 0);
+    m_doc = std::make_unique<CVexmoorDoc>(nullptr);
+    QVERIFY(m_doc->OpenKeepingTemp(path.toStdString()));
+    m_db = m_doc->DomainDB();
     MessageBox::SetTestAnswer(QMessageBox::Ok);
     m_boxesBefore = MessageBox::ShownCount();
 }
 
 void TestDialogs::cleanup() {
     MessageBox::SetTestAnswer(QMessageBox::NoButton);
-    m_db.reset();
+    m_db = nullptr;
+    m_doc.reset();
     m_dir.reset();
     g_Settings = StSettings();
 }
@@ -318,7 +322,7 @@ void TestDialogs::settingsRefuseBadFieldsInOrder() {
     QFETCH(QString, message);
     QFETCH(QString, field);
 
-    SettingsDialog dialog(m_db.get());
+    SettingsDialog dialog(m_doc.get());
     dialog.show();
     Fill(&dialog, {{"threadsEdit", threads},
                    {"timeoutEdit", timeout},
@@ -388,7 +392,7 @@ void TestDialogs::upDownReadsTheFieldsFirst() {
 }
 
 void TestDialogs::enginesLoadAndOnlySaveWrites() {
-    SettingsDialog dialog(m_db.get());
+    SettingsDialog dialog(m_doc.get());
     dialog.show();
     auto* engines = Field<QComboBox>(&dialog, QStringLiteral("engineCombo"));
     QStringList names;
@@ -452,7 +456,7 @@ void TestDialogs::enginesLoadAndOnlySaveWrites() {
 
 void TestDialogs::saveNeedsAnEngineFromTheList() {
     const std::unique_ptr<StEngine> before = m_db->GetEngine("MSN");
-    SettingsDialog dialog(m_db.get());
+    SettingsDialog dialog(m_doc.get());
     dialog.show();
     // A name typed into the box is not a choice from the list.
     auto* engines = Field<QComboBox>(&dialog, QStringLiteral("engineCombo"));
