@@ -497,7 +497,8 @@ void MainWindow::QuitOnSignal() {
     m_doc.StopAndWait(kExitStopWait);
     m_doc.FlushQueued();
     m_doc.KeepTempAtClose();
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() would first try to close the window, whose close asks.
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::OnError(const QString& text) {

@@ -8,8 +8,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "GuiTestFolder.h"
+#include "SqlRows.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ class TestKestrovaSmoke : public QObject {
     void startsWithADatabaseArgument();
     void refusesToStart_data();
     void refusesToStart();
+    void aSignalEndsItCleanlyKeepingTheRowsUnderEvaluation_data();
+    void aSignalEndsItCleanlyKeepingTheRowsUnderEvaluation();
 
   private:
     struct Run {
@@ -171,6 +175,49 @@ void TestKestrovaSmoke::refusesToStart() {
     // Nothing was laid out or written.
     QVERIFY(!QFileInfo::exists(InstallFolder()));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
+}
+
+void TestKestrovaSmoke::aSignalEndsItCleanlyKeepingTheRowsUnderEvaluation_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestKestrovaSmoke::aSignalEndsItCleanlyKeepingTheRowsUnderEvaluation() {
+    QFETCH(int, signal);
+    const QString database = m_dir->filePath(QStringLiteral("chosen.mdb"));
+    QVERIFY(CopyTemplateDatabase(database));
+    SqlRows(database.toStdString(), "INSERT INTO Temp (URL) VALUES ('www.kept.com')");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), m_dir->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("KESTROVA_REPORT_SHOWN"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir->path());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(KESTROVA_BINARY), {database});
+    QVERIFY(process.waitForStarted(kStartTimeoutMs));
+    QByteArray errors;
+    while (!errors.contains("window shown") && process.waitForReadyRead(kRunTimeoutMs)) {
+        errors += process.readAllStandardError();
+    }
+    QVERIFY2(errors.contains("window shown"), errors.constData());
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        QFAIL("did not exit after the signal");
+    }
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // Nobody was asked whether to discard them: the rows stay for the next start.
+    QCOMPARE(SqlRows(database.toStdString(), "SELECT URL FROM Temp"),
+             std::vector<std::string>{"www.kept.com"});
 }
 
 QTEST_MAIN(TestKestrovaSmoke)
