@@ -44,17 +44,20 @@ void CVexmoorDoc::StartFilter(std::unique_ptr<StFilter> filter) {
     g_bStop = 0;
     // The name, zone and expiry rules delete at once, before any thread starts.
     if (HasTableRules(*filter)) {
-        m_pDomainDB->ApplyFilterRules("Temp", *filter);
-        RefreshViews();
+        RunReported("the filter's rules stopped at a database error",
+                    [&] { return m_pDomainDB->ApplyFilterRules("Temp", *filter); });
     }
     // So do the link signals' rules; without the web graph's ranks they remove nothing (the
     // front ends say so before they start).
     if (HasSignalRules(*filter)) {
         int removed = 0;
-        if (m_pDomainDB->ApplySignalRules("Temp", *filter, removed) == DBR_NOT_FOUND) {
+        m_pDomainDB->TakeFailure();
+        const int rc = m_pDomainDB->ApplySignalRules("Temp", *filter, removed);
+        if (rc == DBR_NOT_FOUND) {
             WriteLog("Filter: no web graph ranks imported; the link signal rules removed nothing");
         }
         RefreshViews();
+        Report(rc, "the filter's web graph rules stopped at a database error");
     }
     if (!HasNetworkTests(*filter)) {
         if (m_pFrontEnd != nullptr) {

@@ -129,6 +129,13 @@ TEST_F(CliResults, ADatabaseAnotherProgramHoldsIsWaitedForThenReported) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "kestrova-cli: " + c.line + "\n");
     }
+    // The filter's rule pass, before its network tests.
+    const CliResult filter = cli.Run({"filter", "--remove-start", "www"});
+    EXPECT_EQ(filter.exitCode, 1) << Describe(filter);
+    EXPECT_NE(filter.err.find("kestrova-cli: the filter's rules stopped at a database error: "
+                              "database is locked\n"),
+              std::string::npos)
+        << filter.err;
     // A find's results that cannot be written before the program ends are reported lost.
     const CliResult find = cli.Run({"find", "--keyword", "cars", "--engines", "MSN"});
     EXPECT_EQ(find.exitCode, 1) << Describe(find);
