@@ -62,6 +62,7 @@ class TestMainWindow : public QObject {
     void post1124FlushesQueuedCommandsThenBeeps();
     void post1124WithoutADatabaseDoesNothing();
     void aFlushThatFailsIsShownAndItsResultsStayQueued();
+    void closingWithResultsThatCannotBeWrittenAsksFirst();
     void progressReachesTheBarAndTheStatusBar();
     void destroyedWindowReceivesNothing();
     void newDatabaseStartsFromTheTemplate();
@@ -250,6 +251,26 @@ void TestMainWindow::aFlushThatFailsIsShownAndItsResultsStayQueued() {
     m_frontEnd->Post1124();
     QTRY_COMPARE(CountUrl(m_window->EvaluationGrid(), "fresh-one.com"), 1);
     QCOMPARE(db->PendingCommands(), std::size_t{0});
+}
+
+void TestMainWindow::closingWithResultsThatCannotBeWrittenAsksFirst() {
+    OpenDefault();
+    CDomainDatabase* db = m_doc->DomainDB();
+    db->PushStrStack("Afresh-one.com");
+    {
+        WriteLock other(db->DatabasePath());
+        // Cancel keeps the window open and the results queued.
+        MessageBox::SetTestAnswer(QMessageBox::Cancel);
+        QVERIFY(!m_window->close());
+        QVERIFY(MessageBox::LastText().startsWith(
+            QStringLiteral("1 results could not be written to the database")));
+        QCOMPARE(m_doc->QueuedResults(), std::size_t{1});
+    }
+    // Once the file is free, closing writes them first.
+    MessageBox::SetTestAnswer(QMessageBox::Discard);
+    m_window->close();
+    QCOMPARE(m_doc->QueuedResults(), std::size_t{0});
+    QCOMPARE(db->UrlExists("fresh-one.com") != 0, true);
 }
 
 void TestMainWindow::post1124WithoutADatabaseDoesNothing() {
