@@ -140,9 +140,18 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     // A long batch writes its results every few seconds, not only when it ends or its queue
     // is full: a crash or a lost session loses little, and memory does not fill.
     m_flushTimer.setInterval(kFlushIntervalMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] {
-        if (m_doc.IsBusy()) {
-            m_doc.FlushQueued();
+    // A file another program holds makes each try wait the connection's busy time-out on this
+    // thread: after a failed try the next ones are spaced out (about 30 s).
+    connect(&m_flushTimer, &QTimer::timeout, this, [this, skip = 0]() mutable {
+        if (!m_doc.IsBusy()) {
+            return;
+        }
+        if (skip > 0) {
+            --skip;
+            return;
+        }
+        if (m_doc.FlushQueued() != DBR_OK) {
+            skip = 9;
         }
     });
     m_flushTimer.start();
