@@ -39,8 +39,15 @@ std::string OpenChecked(const std::string& path, int flags, sqlite3*& db) {
 }
 
 // A file shorter than its header says was cut off (a copy broken off, a partial download):
-// SQLite would find out page by page, in the middle of the work. "" or the reason.
+// SQLite would find out page by page, in the middle of the work. "" or the reason. Not while
+// a write-ahead log lies beside it: a program stopped inside a checkpoint leaves the header
+// already written and the pages after it still to come, and the log replays them.
 std::string CheckLength(const std::string& path) {
+    std::error_code walError;
+    const std::uintmax_t wal = std::filesystem::file_size(path + "-wal", walError);
+    if (!walError && wal > 0) {
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     unsigned char header[100] = {};
     if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||

@@ -206,3 +206,41 @@ TEST(HostileDatabase, KnownExtraTablesAreAccepted) {
         EXPECT_TRUE(db.Open(path)) << db.OpenError();
     }
 }
+
+// A program stopped inside a checkpoint leaves the file's header already counting the pages
+// that its write-ahead log still holds: the file is shorter than its header says, and sound.
+TEST(HostileDatabase, AFileStoppedInsideACheckpointIsNotCutShort) {
+    TempDir dir;
+    const std::string path = Template(dir, "live.mdb");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                           "WHERE i<2000) INSERT INTO Temp (URL) SELECT 'www.row' || i || "
+                           "'.com' FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(writer, "PRAGMA page_count", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    const auto pages = static_cast<std::uint32_t>(sqlite3_column_int(count, 0));
+    sqlite3_finalize(count);
+    // The files as a stop in the checkpoint leaves them: the log whole, the header written.
+    const std::string stopped = dir.file("stopped.mdb");
+    fs::copy_file(path, stopped);
+    fs::copy_file(path + "-wal", stopped + "-wal");
+    sqlite3_close(writer);
+    {
+        std::fstream file(stopped, std::ios::in | std::ios::out | std::ios::binary);
+        const char big[4] = {static_cast<char>(pages >> 24), static_cast<char>(pages >> 16),
+                             static_cast<char>(pages >> 8), static_cast<char>(pages)};
+        file.seekp(28);
+        file.write(big, 4);
+    }
+    ASSERT_LT(fs::file_size(stopped), std::uintmax_t{pages} * 4096);
+
+    CDomainDatabase db(nullptr, 1000);
+    ASSERT_EQ(db.OpenDatabase(stopped), 0) << db.OpenError();
+    EXPECT_EQ(db.CountRows("Temp"), 2000);
+}

@@ -212,6 +212,7 @@ struct DatabaseState {
     std::vector<std::string> temp;  // Temp's URLs by ID
     bool managerOpens = false;      // CDomainDatabase opens it, with its engines
     int managerTempRows = -1;
+    std::string managerError;  // why it did not open
 };
 
 // Opens the database as the program's next start would, through CDomainDatabase (which
@@ -224,6 +225,8 @@ DatabaseState ReadDatabase(const std::string& path) {
                              !manager.GetEngineTable()->empty();
         if (state.managerOpens) {
             state.managerTempRows = manager.CountRows("Temp");
+        } else {
+            state.managerError = manager.OpenError();
         }
     }
 
@@ -278,7 +281,8 @@ std::string Describe(const DatabaseState& state) {
          << "\nintegrity_check: " << state.integrity.substr(0, 2000)
          << "\nTemp rows: " << state.temp.size()
          << ", in page order from the first: " << PrefixLength(state.temp)
-         << "\nopens through CDomainDatabase: " << (state.managerOpens ? "yes" : "no")
+         << "\nopens through CDomainDatabase: "
+         << (state.managerOpens ? "yes" : "no (" + state.managerError + ")")
          << ", Temp rows it counts: " << state.managerTempRows;
     return text.str();
 }
