@@ -42,6 +42,8 @@ class TestKestrovaSmoke : public QObject {
         QString errors;
     };
     Run RunKestrova(const QStringList& arguments, int quitAfterMs = 300);
+    // Offscreen, with its home and XDG folders in the test's folder.
+    QProcessEnvironment Environment() const;
     QString InstallFolder() const { return m_dir->filePath(QStringLiteral("data/Kestrova")); }
     QString ConfigFile() const {
         return m_dir->filePath(QStringLiteral("config/Harrowfield/Vexmoor.conf"));
@@ -62,14 +64,19 @@ void TestKestrovaSmoke::cleanup() {
     m_dir.reset();
 }
 
-TestKestrovaSmoke::Run TestKestrovaSmoke::RunKestrova(const QStringList& arguments,
-                                                      int quitAfterMs) {
+QProcessEnvironment TestKestrovaSmoke::Environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), m_dir->path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("runtime")));
+    return env;
+}
+
+TestKestrovaSmoke::Run TestKestrovaSmoke::RunKestrova(const QStringList& arguments,
+                                                      int quitAfterMs) {
+    QProcessEnvironment env = Environment();
     env.insert(QStringLiteral("KESTROVA_QUIT_AFTER_MS"), QString::number(quitAfterMs));
 
     QProcess process;
@@ -190,12 +197,7 @@ void TestKestrovaSmoke::aSignalEndsItCleanlyKeepingTheRowsUnderEvaluation() {
     QVERIFY(CopyTemplateDatabase(database));
     SqlRows(database.toStdString(), "INSERT INTO Temp (URL) VALUES ('www.kept.com')");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), m_dir->path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("runtime")));
+    QProcessEnvironment env = Environment();
     env.insert(QStringLiteral("KESTROVA_REPORT_SHOWN"), QStringLiteral("1"));
     QProcess process;
     process.setProcessEnvironment(env);
