@@ -190,6 +190,13 @@ class CVexmoorDoc {
     // `columns` of every row of `table`, sorted by `sort` (null: the table's order).
     int ListTable(std::string_view table, std::span<const ColumnInfo* const> columns,
                   const ColumnInfo* sort, bool ascending, GridValues& rows);
+    // The grid's rows of `table` sorted by `sort`; the columns beyond the 16 that `shown` marks
+    // false are left empty (empty: all are read).
+    int FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
+                       const std::vector<bool>& shown);
+    // The open database's path, and why the last open failed ("" when it did not).
+    std::string DatabasePath() const;
+    std::string OpenError() const;
     // The columns of `columnList` of every row of `table`, as text.
     int ReadRows(std::string_view table, std::string_view columnList, std::vector<GridRow>& rows);
     // Rows of `table`; -1 without a database.

@@ -30,6 +30,19 @@ int CVexmoorDoc::ListTable(std::string_view table, std::span<const ColumnInfo* c
                        : DBR_NOT_OPEN;
 }
 
+int CVexmoorDoc::FillGridValues(std::string_view table, GridValues& values, std::string_view sort,
+                                const std::vector<bool>& shown) {
+    return m_pDomainDB ? m_pDomainDB->FillGridValues(table, values, sort, shown) : DBR_NOT_OPEN;
+}
+
+std::string CVexmoorDoc::DatabasePath() const {
+    return m_pDomainDB ? m_pDomainDB->DatabasePath() : std::string();
+}
+
+std::string CVexmoorDoc::OpenError() const {
+    return m_pDomainDB ? m_pDomainDB->OpenError() : std::string();
+}
+
 int CVexmoorDoc::ReadRows(std::string_view table, std::string_view columnList,
                           std::vector<GridRow>& rows) {
     return m_pDomainDB ? m_pDomainDB->FillGrid(table, rows, columnList) : DBR_NOT_OPEN;

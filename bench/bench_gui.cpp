@@ -206,10 +206,9 @@ void BM_ReloadGrid100k(benchmark::State& state) {
         state.SkipWithError("the window did not come up");
         return;
     }
-    CDomainDatabase* db = scene.doc.DomainDB();
     DomainGrid* grid = scene.window.EvaluationGrid();
     for (auto _ : state) {
-        grid->Reload(db);
+        grid->Reload(scene.doc);
         grid->viewport()->repaint();
     }
     state.counters["rows"] = grid->Model()->rowCount();

@@ -108,7 +108,7 @@ int CliSession::OpenDatabase() {
     const bool opened = doc->OpenKeepingTemp(path);
     const EngineTable engines = opened ? doc->Engines() : nullptr;
     if (!engines || engines->empty()) {
-        const std::string reason = doc->DomainDB() != nullptr ? doc->DomainDB()->OpenError() : "";
+        const std::string reason = doc->OpenError();
         return Fail("cannot open database " + path + (reason.empty() ? "" : ": " + reason));
     }
     // Before any job thread can start a session.

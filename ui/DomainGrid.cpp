@@ -14,7 +14,6 @@
 #include "app/FrontEnd.h"
 #include "app/Settings.h"
 #include "base/DateText.h"
-#include "db/CDomainDatabase.h"
 #include "db/ColumnCatalogue.h"
 #include "db/EngineRules.h"
 #include "ui/BusyCursor.h"
@@ -237,22 +236,22 @@ bool DomainGrid::DatabaseOpen() const {
     return m_pDoc != nullptr && m_pDoc->HasDatabase();
 }
 
-int DomainGrid::Reload(CDomainDatabase* db) {
+int DomainGrid::Reload(CVexmoorDoc& doc) {
     // Only the chosen columns are read: the others cost a reload nothing.
     std::vector<bool> shown(static_cast<std::size_t>(GridColumnCount()), true);
     for (int column = static_cast<int>(kDescribedColumnCount); column < GridColumnCount();
          ++column) {
         shown[static_cast<std::size_t>(column)] = IsColumnShown(column);
     }
-    const int rc = m_pModel->Reload(db, m_strTable, m_strSort, shown);
+    const int rc = m_pModel->Reload(doc, m_strTable, m_strSort, shown);
     ApplyColumnOrder();
     ApplyShownColumns();
     return rc;
 }
 
 void DomainGrid::Reload() {
-    if (m_pDoc != nullptr && m_pDoc->DomainDB() != nullptr) {
-        Reload(m_pDoc->DomainDB());
+    if (m_pDoc != nullptr && m_pDoc->HasDatabase()) {
+        Reload(*m_pDoc);
     }
 }
 

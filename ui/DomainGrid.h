@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-class CDomainDatabase;
 struct ColumnInfo;
 class CVexmoorDoc;
 class DomainTableModel;
@@ -53,7 +52,7 @@ class DomainGrid : public QTableView {
 
     // Reloads the rows of the table, then applies the column order of the settings. Returns
     // the manager's result code.
-    int Reload(CDomainDatabase* db);
+    int Reload(CVexmoorDoc& doc);
     // The same from the document's database; nothing without one.
     void Reload();
     // Moves the header sections into g_Settings.nColumnOrder (display position -> column).

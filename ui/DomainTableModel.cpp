@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "app/CVexmoorDoc.h"
 #include "db/ColumnCatalogue.h"
 
 namespace {
@@ -108,9 +109,20 @@ int DomainTableModel::Reload(CDomainDatabase* db, std::string_view table, std::s
     if (db == nullptr) {
         return DBR_NOT_OPEN;
     }
+    return Reload(
+        [&](GridValues& values) { return db->FillGridValues(table, values, sort, shown); });
+}
+
+int DomainTableModel::Reload(CVexmoorDoc& doc, std::string_view table, std::string_view sort,
+                             const std::vector<bool>& shown) {
+    return Reload(
+        [&](GridValues& values) { return doc.FillGridValues(table, values, sort, shown); });
+}
+
+int DomainTableModel::Reload(const std::function<int(GridValues&)>& read) {
     GridValues values;
     values.Reserve(m_values.RowCount(), m_values.TextBytes());
-    const int rc = db->FillGridValues(table, values, sort, shown);
+    const int rc = read(values);
     beginResetModel();
     m_values.Swap(values);
     endResetModel();

@@ -4,12 +4,15 @@
 // a cell. The columns are those of the column catalogue.
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/CDomainDatabase.h"
 #include "db/GridValues.h"
+
+class CVexmoorDoc;
 
 class DomainTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -31,6 +34,9 @@ class DomainTableModel : public QAbstractTableModel {
     // The columns beyond the 16 that `shown` marks false are not read (empty: all are).
     int Reload(CDomainDatabase* db, std::string_view table, std::string_view sort = {},
                const std::vector<bool>& shown = {});
+    // The same, read through the document (the window's way).
+    int Reload(CVexmoorDoc& doc, std::string_view table, std::string_view sort = {},
+               const std::vector<bool>& shown = {});
 
     // Appends one row per domain with "?" in every other column, in one insertion.
     void AppendRows(std::vector<std::string> domains);
@@ -41,5 +47,8 @@ class DomainTableModel : public QAbstractTableModel {
     const GridValues& Values() const { return m_values; }
 
   private:
+    // Replaces every row by those `read` gives; its result code is returned.
+    int Reload(const std::function<int(GridValues&)>& read);
+
     GridValues m_values;
 };

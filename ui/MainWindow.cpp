@@ -469,12 +469,11 @@ void MainWindow::UpdateTitle() {
 // ---------------------------------------------------------------- the two messages
 
 void MainWindow::ReloadGrids() {
-    CDomainDatabase* db = m_doc.DomainDB();
-    if (db != nullptr) {
+    if (m_doc.DomainDB() != nullptr) {
         BusyCursor busy;
         for (DomainGrid* grid : {m_pEvalGrid, m_pMonitorGrid}) {
             grid->setUpdatesEnabled(false);
-            grid->Reload(db);
+            grid->Reload(m_doc);
             grid->setUpdatesEnabled(true);
         }
     }
@@ -598,11 +597,11 @@ void MainWindow::OnProgressText(const QString& text) {
 // ---------------------------------------------------------------- database files
 
 QString MainWindow::DatabaseFolder() const {
-    const CDomainDatabase* db = m_doc.DomainDB();
-    if (db == nullptr || db->DatabasePath().empty()) {
+    const std::string path = m_doc.DatabasePath();
+    if (path.empty()) {
         return {};
     }
-    return QFileInfo(QString::fromStdString(db->DatabasePath())).absolutePath();
+    return QFileInfo(QString::fromStdString(path)).absolutePath();
 }
 
 bool MainWindow::KeepEvaluationRows() {
@@ -658,8 +657,7 @@ bool MainWindow::OpenDatabase(const QString& path) {
     if (!opened) {
         m_recent.Remove(path);
         UpdateRecentMenu();
-        const std::string reason =
-            m_doc.DomainDB() != nullptr ? m_doc.DomainDB()->OpenError() : std::string();
+        const std::string reason = m_doc.OpenError();
         MessageBox::Show(this,
                          reason.empty() ? tr("%1 could not be opened as a database.").arg(path)
                                         : tr("%1 could not be opened as a database: %2.")

@@ -383,7 +383,7 @@ void TestDomainGrid::commandsNeedASelectedRowAndADatabase() {
     // A grid without a document, with a row selected.
     DomainGrid orphan("Temp");
     orphan.SetUrlOpener([this](const std::string& url) { m_opened.push_back(url); });
-    orphan.Reload(m_doc->DomainDB());
+    orphan.Reload(*m_doc);
     QCOMPARE(orphan.Model()->rowCount(), 4);
     orphan.selectRow(0);
     for (const char* command : commands) {
