@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// A file in UTF-16 with its byte-order mark, little-endian unless asked otherwise.
-std::string Utf16File(std::u16string_view text, bool bigEndian = false) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
 
 TEST(DecodeImportLines, SplitsByteFilesOnEveryLineEnd) {
     struct Case {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "db/DomainImport.h"
 
 namespace {
@@ -30,17 +31,6 @@ Read ReadInPieces(std::string_view bytes, std::size_t piece) {
     return read;
 }
 
-std::string Utf16(std::u16string_view text, bool big) {
-    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t u : text) {
-        const char low = static_cast<char>(u & 0xFF);
-        const char high = static_cast<char>(u >> 8);
-        bytes += big ? high : low;
-        bytes += big ? low : high;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 TEST(ImportLineReader, ReadsWhatTheWholeFileDecoderReadsWhereverThePiecesEnd) {
@@ -48,9 +38,9 @@ TEST(ImportLineReader, ReadsWhatTheWholeFileDecoderReadsWhereverThePiecesEnd) {
         "www.a.com\r\nwww.b.com\n\nwww.c.com\rlast.org",
         "\xEF\xBB\xBFwww.bom.com\r\nwww.two.com\r\n",
         "caf\xE9.com\nna\xC3\xAFve.com\n",  // a Latin-1 line and a UTF-8 line
-        Utf16(u"www.a.com\r\nm\u00FCller.de\nx\U0001F600.com", false),
-        Utf16(u"www.a.com\r\nm\u00FCller.de\n\xD800.com", true),
-        Utf16(u"odd.com", false) + "\x41",  // half a unit at the end
+        Utf16File(u"www.a.com\r\nm\u00FCller.de\nx\U0001F600.com", false),
+        Utf16File(u"www.a.com\r\nm\u00FCller.de\n\xD800.com", true),
+        Utf16File(u"odd.com", false) + "\x41",  // half a unit at the end
         "\xFF\xFE",
         "\xEF\xBB",
         "a",
@@ -92,8 +82,11 @@ TEST(ImportLineReader, OverlongLinesAndLinesWithControlBytesAreSkippedAndCounted
         {"escape", "\x1B[31mwww.a.com\n", {}, 1},
         {"DEL", "www.a\x7F.com\n", {}, 1},
         {"C1 control as UTF-8", "www.a\xC2\x85.com\n", {}, 1},
-        {"UTF-16 NUL", Utf16(std::u16string(u"a\0b.com\nok.com", 14), false), {"ok.com"}, 1},
-        {"UTF-16 overlong", Utf16(std::u16string(300, u'x') + u"\nok.com", true), {"ok.com"}, 1},
+        {"UTF-16 NUL", Utf16File(std::u16string(u"a\0b.com\nok.com", 14), false), {"ok.com"}, 1},
+        {"UTF-16 overlong",
+         Utf16File(std::u16string(300, u'x') + u"\nok.com", true),
+         {"ok.com"},
+         1},
     };
     for (const Case& c : cases) {
         for (const std::size_t piece : {0, 1, 4096}) {
