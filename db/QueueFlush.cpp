@@ -13,6 +13,7 @@
 #include "db/DomainFacts.h"
 #include "db/DropFacts.h"
 #include "db/HistoryTable.h"
+#include "db/InsertLookahead.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -33,16 +34,6 @@ std::optional<std::int64_t> Integer(const std::string& value) {
         return std::nullopt;
     }
     return number;
-}
-
-// FNV-1a over the name with its ASCII capitals made small.
-std::uint64_t FoldedHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : name) {
-        const char small = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        hash = (hash ^ static_cast<unsigned char>(small)) * 1099511628211ull;
-    }
-    return hash;
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ bool QueueFlush::Insert(const QueueCommand& command) {
     if (command.domain.empty()) {
         return true;
     }
-    if (Known(command.domain)) {
+    if (!surelyNew_ && Known(command.domain)) {
         return true;
     }
     SqliteStmt& insert = command.note ? insertUrlNote_ : insertUrl_;
@@ -80,19 +71,10 @@ bool QueueFlush::Insert(const QueueCommand& command) {
     if (command.note) {
         insert.Bind(2, *command.note);
     }
-    if (!Step(insert)) {
-        return false;
-    }
-    if (useKnownNames_) {
-        knownNames_.Insert(FoldedHash(command.domain));
-    }
-    return true;
+    return Step(insert);
 }
 
 bool QueueFlush::Known(const std::string& domain) {
-    if (useKnownNames_ && !knownNames_.Contains(FoldedHash(domain))) {
-        return false;
-    }
     // A failed existence query counts as present.
     for (SqliteStmt* exists : {&existsMain_, &existsTemp_}) {
         exists->Bind(1, domain);
@@ -105,35 +87,29 @@ bool QueueFlush::Known(const std::string& domain) {
     return false;
 }
 
-bool QueueFlush::ReadKnownNames(std::size_t inserts) {
+std::unique_ptr<InsertLookahead> QueueFlush::StartLookahead(
+    const std::vector<std::string>& commands) {
+    const std::size_t inserts = static_cast<std::size_t>(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+            return !command.empty() &&
+                   (command[0] == 'A' || command[0] == 'G' || command[0] == 'L');
+        }));
     // Two index probes an insert cost about as much as reading some ten names: below that
     // the probes are cheaper. The largest rowid stands for the row count without a scan.
     std::int64_t rows = 0;
     for (const char* table : {"Main", "Temp"}) {
         SqliteStmt last = db_.Prepare(std::string("SELECT max(rowid) FROM [") + table + "]");
         if (!last.ok() || last.Next() != SqliteStmt::Step::Row) {
-            return false;
+            return nullptr;
         }
         rows += last.Int(0);
     }
-    if (inserts < 1000 || static_cast<std::int64_t>(inserts) * 10 < rows) {
-        return false;
+    const char* path = sqlite3_db_filename(db_.Handle(), "main");
+    if (inserts < 1000 || static_cast<std::int64_t>(inserts) * 10 < rows || path == nullptr ||
+        *path == '\0') {
+        return nullptr;
     }
-    knownNames_.Clear();
-    knownNames_.Reserve(static_cast<std::size_t>(rows) + inserts);
-    for (const char* table : {"Main", "Temp"}) {
-        SqliteStmt names =
-            db_.Prepare(std::string("SELECT URL FROM [") + table + "] WHERE URL IS NOT NULL");
-        SqliteStmt::Step step = SqliteStmt::Step::Error;
-        while (names.ok() && (step = names.Next()) == SqliteStmt::Step::Row) {
-            knownNames_.Insert(FoldedHash(names.Text(0)));
-        }
-        if (step != SqliteStmt::Step::Done) {
-            knownNames_.Clear();
-            return false;
-        }
-    }
-    return true;
+    return std::make_unique<InsertLookahead>(path, commands, static_cast<std::size_t>(rows));
 }
 
 bool QueueFlush::Update(const QueueCommand& command) {
@@ -284,19 +260,9 @@ bool QueueFlush::Write(const QueueCommand& command) {
         case QueueCommand::Kind::Insert:
             return Insert(command);
         case QueueCommand::Kind::Update:
-            if (std::any_of(command.values.begin(), command.values.end(),
-                            [](const QueueAssignment& value) {
-                                return EqualsNoCase(value.column, "URL");
-                            })) {
-                useKnownNames_ = false;  // a name changes: ask the tables from here on
-                knownNames_.Clear();
-            }
             return Update(command);
         case QueueCommand::Kind::Delete:
         case QueueCommand::Kind::DeleteWhere:
-            // What it deletes is not known here: the names are asked of the tables again.
-            useKnownNames_ = false;
-            knownNames_.Clear();
             return DeleteWhere(command);
         case QueueCommand::Kind::RegistryFacts:
             return StoreRegistryFacts(command);
@@ -359,12 +325,7 @@ int QueueFlush::Run() {
     insertUrlNote_ = db_.Prepare("INSERT INTO [Temp] (URL, Notes) VALUES(?1, ?2)");
     upsertRegistryFacts_ = db_.Prepare(kUpsertRegistryFacts);
     upsertDropFacts_ = db_.Prepare(kUpsertDropFacts);
-    const std::size_t inserts = static_cast<std::size_t>(
-        std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
-            return !command.empty() &&
-                   (command[0] == 'A' || command[0] == 'G' || command[0] == 'L');
-        }));
-    useKnownNames_ = ReadKnownNames(inserts);
+    std::unique_ptr<InsertLookahead> lookahead = StartLookahead(commands);
     upsertArchiveFacts_ = db_.Prepare(kUpsertArchiveFacts);
     measured_.clear();
     std::vector<std::size_t> failed;
@@ -372,6 +333,7 @@ int QueueFlush::Run() {
     FlushCounts counts;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::int64_t before = sqlite3_total_changes64(db_.Handle());
+        surelyNew_ = lookahead && lookahead->SurelyNew(i);
         if (Execute(commands[i])) {
             CountChanges(commands[i], sqlite3_total_changes64(db_.Handle()) - before, counts);
             continue;
@@ -386,6 +348,8 @@ int QueueFlush::Run() {
             break;
         }
     }
+    lookahead.reset();  // the walk ends before anything is taken from `commands`
+    surelyNew_ = false;
     if (!transactionLost) {
         AppendHistoryRows();
     }
@@ -398,8 +362,6 @@ int QueueFlush::Run() {
     upsertDropFacts_ = SqliteStmt();
     upsertArchiveFacts_ = SqliteStmt();
     statements_.clear();
-    useKnownNames_ = false;
-    knownNames_.Release();
 
     if (!transactionLost && transaction.Commit()) {
         if (counts_) {

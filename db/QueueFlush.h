@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/NameHashSet.h"
 #include "db/QueueCommand.h"
 #include "db/SqliteDb.h"
 #include "db/StringStack.h"
@@ -23,6 +23,7 @@ struct FlushCounts {
     std::int64_t deleted = 0;
 };
 
+class InsertLookahead;
 class SignalsStore;
 
 class QueueFlush {
@@ -48,11 +49,11 @@ class QueueFlush {
     bool Insert(const QueueCommand& command);
     // True when the domain is in Main or Temp (or its query failed: then it is skipped too).
     bool Known(const std::string& domain);
-    // For a flush that inserts many names into small tables: every name of Main and Temp read
-    // once into knownNames_, so that a new name costs a look into a hash set instead of two
-    // index queries. False (probing stays) when the tables are large beside the inserts or
-    // the read fails.
-    bool ReadKnownNames(std::size_t inserts);
+    // For a flush that inserts many names into tables not ten times larger: the inserts whose
+    // names are surely new, marked on a thread of its own while this one writes, so that
+    // such a name costs no index query. Null (every insert asks the tables) for fewer
+    // inserts, larger tables, or a database without a file.
+    std::unique_ptr<InsertLookahead> StartLookahead(const std::vector<std::string>& commands);
     bool Update(const QueueCommand& command);
     bool DeleteWhere(const QueueCommand& command);
     bool StoreRegistryFacts(const QueueCommand& command);
@@ -80,10 +81,6 @@ class QueueFlush {
     SqliteStmt upsertArchiveFacts_;
     std::set<std::string> measured_;  // domains whose Main row this flush measured
     std::map<std::string, SqliteStmt> statements_;
-    // Hashes of the names of Main and Temp, folded to lower case as the URL columns compare,
-    // while useKnownNames_; a command that may delete or rename rows ends that. A name whose
-    // hash is not there is new; one whose hash is there is asked of the tables as before.
-    NameHashSet knownNames_;
-    bool useKnownNames_ = false;
-    std::string error_;  // why the last command failed
+    bool surelyNew_ = false;  // the command being written inserts a name the tables lack
+    std::string error_;       // why the last command failed
 };

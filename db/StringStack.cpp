@@ -11,23 +11,30 @@ bool IsInsert(std::string_view command) {
 
 }  // namespace
 
-StringStack::InsertShard& StringStack::ShardOf(std::string_view command) const {
-    return inserts_[std::hash<std::string_view>{}(command) % kShards];
+std::uint64_t StringStack::HashOf(std::string_view command) {
+    static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "64-bit hashes");
+    return std::hash<std::string_view>{}(command);
+}
+
+StringStack::InsertShard& StringStack::ShardOf(std::uint64_t hash) const {
+    static_assert(kShards == 16, "the top four bits choose the shard");
+    return inserts_[hash >> 60];
 }
 
 void StringStack::RememberInsert(std::string_view command) {
-    std::string key(command);
-    InsertShard& shard = ShardOf(command);
+    const std::uint64_t hash = HashOf(command);
+    InsertShard& shard = ShardOf(hash);
     std::lock_guard lock(shard.mutex);
-    shard.commands.insert(std::move(key));
+    shard.hashes.Insert(hash);
 }
 
 void StringStack::ForgetInserts() {
     for (InsertShard& shard : inserts_) {
-        std::unordered_set<std::string> gone;
+        NameHashSet gone;
         {
             std::lock_guard lock(shard.mutex);
-            gone.swap(shard.commands);
+            gone = std::move(shard.hashes);
+            shard.hashes.Release();
         }
         // freed here, outside every lock
     }
@@ -115,9 +122,10 @@ void StringStack::Clear() {
 }
 
 bool StringStack::ContainsInsert(std::string_view command) const {
-    InsertShard& shard = ShardOf(command);
+    const std::uint64_t hash = HashOf(command);
+    InsertShard& shard = ShardOf(hash);
     std::lock_guard lock(shard.mutex);
-    return shard.commands.find(std::string(command)) != shard.commands.end();
+    return shard.hashes.Contains(hash);
 }
 
 std::size_t StringStack::Size() const {

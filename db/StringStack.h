@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "db/NameHashSet.h"
 
 class StringStack {
   public:
@@ -37,7 +39,9 @@ class StringStack {
     void Clear();
 
     std::size_t Size() const;
-    // True when exactly this "A" command is queued now.
+    // True when this "A" command is queued now. The stack keeps a 64-bit hash of each queued
+    // "A": another command's hash equal to it would answer yes, a chance of about one in
+    // 10^13 per lookup beside a million queued inserts.
     bool ContainsInsert(std::string_view command) const;
     std::size_t Capacity() const { return capacity_; }
 
@@ -47,14 +51,16 @@ class StringStack {
     std::vector<std::string> commands_;
     std::string lastAccepted_;
 
-    // The queued "A" commands, in shards of their own so that pushes from many threads do not
-    // queue behind one lock, and so that a flush frees them outside the stack's lock.
+    // The hashes of the queued "A" commands, in shards of their own so that pushes from many
+    // threads do not queue behind one lock. A shard is chosen by a hash's top bits, its slot
+    // by the low ones; a flush forgets them all by dropping 16 arrays.
     struct InsertShard {
         std::mutex mutex;
-        std::unordered_set<std::string> commands;
+        NameHashSet hashes;
     };
     static constexpr std::size_t kShards = 16;
-    InsertShard& ShardOf(std::string_view command) const;
+    static std::uint64_t HashOf(std::string_view command);
+    InsertShard& ShardOf(std::uint64_t hash) const;
     void RememberInsert(std::string_view command);
     void ForgetInserts();
     mutable std::array<InsertShard, kShards> inserts_;
