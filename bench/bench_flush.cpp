@@ -75,9 +75,10 @@ bool InsertStoredRows(sqlite3* db) {
     return ok;
 }
 
-// Mean seconds of one raw insert pass with the existence checks, by page cache size, for the
-// flush's ratio.
+// Mean seconds of one raw insert pass with the existence checks and without them, by page
+// cache size, for the flush's ratios.
 std::map<std::int64_t, double> g_rawCheckedSeconds;
+std::map<std::int64_t, double> g_rawUncheckedSeconds;
 
 using Clock = std::chrono::steady_clock;
 
@@ -225,9 +226,9 @@ void RawInsert(benchmark::State& state, Checks checks) {
     }
     sqlite3_close_v2(db);
     state.SetItemsProcessed(state.iterations() * kCommands);
-    if (checks == Checks::InOrder && state.iterations() > 0) {
-        g_rawCheckedSeconds[state.range(0)] =
-            Seconds(total) / static_cast<double>(state.iterations());
+    if (state.iterations() > 0 && checks != Checks::UrlOrder) {
+        auto& seconds = checks == Checks::InOrder ? g_rawCheckedSeconds : g_rawUncheckedSeconds;
+        seconds[state.range(0)] = Seconds(total) / static_cast<double>(state.iterations());
     }
 }
 
@@ -302,9 +303,12 @@ void BM_FlushStrStack(benchmark::State& state) {
         const double perFlush = Seconds(total) / static_cast<double>(state.iterations());
         state.counters["push_ms"] =
             1000.0 * Seconds(pushTotal) / static_cast<double>(state.iterations());
-        const auto raw = g_rawCheckedSeconds.find(state.range(0));
-        if (raw != g_rawCheckedSeconds.end() && raw->second > 0.0) {
-            state.counters["x_raw_checked"] = perFlush / raw->second;
+        for (const auto& [name, raws] : {std::pair{"x_raw_checked", &g_rawCheckedSeconds},
+                                         std::pair{"x_raw_unchecked", &g_rawUncheckedSeconds}}) {
+            const auto raw = raws->find(state.range(0));
+            if (raw != raws->end() && raw->second > 0.0) {
+                state.counters[name] = perFlush / raw->second;
+            }
         }
     }
 }
@@ -322,8 +326,8 @@ void CacheSizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-// The raw baselines run first, so that the flush can report its ratio to the checked one with
-// the same cache size.
+// The raw baselines run first, so that the flush can report its ratios to them with the same
+// cache size.
 BENCHMARK(BM_RawInsertChecked)->Apply(CacheSizes);
 BENCHMARK(BM_RawInsertCheckedUrlOrder)->Apply(CacheSizes);
 BENCHMARK(BM_RawInsertUnchecked)->Apply(CacheSizes);

@@ -24,6 +24,28 @@ std::uint64_t FoldedHash(std::string_view name) {
     return hash;
 }
 
+// True for a command that may delete rows or change a name.
+bool MayChangeNames(std::string_view text) {
+    const std::optional<QueueCommand> command = ParseQueueCommand(text);
+    if (!command) {
+        return false;  // the flush passes over it
+    }
+    switch (command->kind) {
+        case QueueCommand::Kind::Delete:
+        case QueueCommand::Kind::DeleteWhere:
+            return true;
+        case QueueCommand::Kind::Update:
+            for (const QueueAssignment& value : command->values) {
+                if (EqualsNoCase(value.column, "URL")) {
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 InsertLookahead::InsertLookahead(std::string path, const std::vector<std::string>& commands,
@@ -58,7 +80,10 @@ bool InsertLookahead::ReadNames(NameHashSet& names) const {
     if (ok) {
         sqlite3_busy_timeout(db, 1000);
     }
-    names.Reserve(rows_ + commands_.size());
+    // The hashes first, then into the set in one pass, where the look-ups of neighbouring
+    // hashes overlap instead of each waiting behind a step of SQLite.
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(rows_);
     for (const char* sql : {"SELECT URL FROM [Main] WHERE URL IS NOT NULL",
                             "SELECT URL FROM [Temp] WHERE URL IS NOT NULL"}) {
         sqlite3_stmt* select = nullptr;
@@ -67,15 +92,19 @@ bool InsertLookahead::ReadNames(NameHashSet& names) const {
         while (ok && !stop_.load(std::memory_order_relaxed) &&
                (step = sqlite3_step(select)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-            names.Insert(FoldedHash(
-                std::string_view(text != nullptr ? text : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(select, 0)))));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
+            hashes.push_back(FoldedHash(std::string_view(text != nullptr ? text : "", size)));
         }
         ok = ok && step == SQLITE_DONE;
         sqlite3_finalize(select);
     }
     sqlite3_close_v2(db);
-    return ok && !stop_.load(std::memory_order_relaxed);
+    if (!ok || stop_.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    names.Reserve(hashes.size() + commands_.size());
+    names.InsertAll(hashes);
+    return true;
 }
 
 void InsertLookahead::Walk() {
@@ -87,32 +116,17 @@ void InsertLookahead::Walk() {
         if (stop_.load(std::memory_order_relaxed)) {
             return;
         }
-        const std::optional<QueueCommand> command = ParseQueueCommand(commands_[i]);
-        if (command) {
-            switch (command->kind) {
-                case QueueCommand::Kind::Insert:
-                case QueueCommand::Kind::DropFacts:  // inserts its name as "A" does
-                    if (!command->domain.empty()) {
-                        const std::uint64_t hash = FoldedHash(command->domain);
-                        if (!names.Contains(hash)) {
-                            surelyNew_[i] = 1;
-                            names.Insert(hash);
-                        }
-                    }
-                    break;
-                case QueueCommand::Kind::Delete:
-                case QueueCommand::Kind::DeleteWhere:
-                    return;  // what it deletes is not known here
-                case QueueCommand::Kind::Update:
-                    for (const QueueAssignment& value : command->values) {
-                        if (EqualsNoCase(value.column, "URL")) {
-                            return;  // a name changes
-                        }
-                    }
-                    break;
-                default:
-                    break;
+        // "A", "G" and "L" insert the name they add (read without a parse); the others are
+        // read whole to tell whether they may delete or rename rows.
+        const std::string_view added = AddedDomain(commands_[i]);
+        if (!added.empty()) {
+            const std::uint64_t hash = FoldedHash(added);
+            if (!names.Contains(hash)) {
+                surelyNew_[i] = 1;
+                names.Insert(hash);
             }
+        } else if (MayChangeNames(commands_[i])) {
+            return;
         }
         reached_.store(i + 1, std::memory_order_release);
     }

@@ -40,6 +40,18 @@ void NameHashSet::Insert(std::uint64_t hash) {
     }
 }
 
+void NameHashSet::InsertAll(const std::vector<std::uint64_t>& hashes) {
+    Reserve(count_ + hashes.size());
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        if (i + kAhead < hashes.size()) {
+            __builtin_prefetch(&slots_[Stored(hashes[i + kAhead]) & mask], 1);
+        }
+        Insert(hashes[i]);
+    }
+}
+
 bool NameHashSet::Contains(std::uint64_t hash) const {
     if (slots_.empty()) {
         return false;

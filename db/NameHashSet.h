@@ -12,6 +12,8 @@ class NameHashSet {
     // Room for `count` hashes without growing.
     void Reserve(std::size_t count);
     void Insert(std::uint64_t hash);
+    // Inserts every hash, asking for the slots of the next few while placing one.
+    void InsertAll(const std::vector<std::uint64_t>& hashes);
     bool Contains(std::uint64_t hash) const;
     void Clear();    // no hash, the room kept
     void Release();  // no hash, no room

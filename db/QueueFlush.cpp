@@ -62,14 +62,18 @@ bool QueueFlush::Insert(const QueueCommand& command) {
     if (!surelyNew_ && Known(command.domain)) {
         return true;
     }
-    SqliteStmt& insert = command.note ? insertUrlNote_ : insertUrl_;
+    return InsertRow(command.domain, command.note ? &*command.note : nullptr);
+}
+
+bool QueueFlush::InsertRow(std::string_view domain, const std::string* note) {
+    SqliteStmt& insert = note != nullptr ? insertUrlNote_ : insertUrl_;
     if (!insert.ok()) {
         error_ = db_.LastError();
         return false;
     }
-    insert.Bind(1, command.domain);
-    if (command.note) {
-        insert.Bind(2, *command.note);
+    insert.Bind(1, domain);
+    if (note != nullptr) {
+        insert.Bind(2, *note);
     }
     return Step(insert);
 }
@@ -244,6 +248,10 @@ void QueueFlush::AppendHistoryRows() {
 }
 
 bool QueueFlush::Execute(const std::string& text) {
+    if (surelyNew_ && text[0] == 'A') {
+        // The lookahead read this "A" already: the rest of its text is a new name.
+        return InsertRow(std::string_view(text).substr(1), nullptr);
+    }
     const std::optional<QueueCommand> command = ParseQueueCommand(text);
     if (!command) {
         return true;  // no command: nothing to write

@@ -47,6 +47,8 @@ class QueueFlush {
     bool Execute(const std::string& text);
     bool Write(const QueueCommand& command);
     bool Insert(const QueueCommand& command);
+    // Inserts the name into Temp, with its note when there is one.
+    bool InsertRow(std::string_view domain, const std::string* note);
     // True when the domain is in Main or Temp (or its query failed: then it is skipped too).
     bool Known(const std::string& domain);
     // For a flush that inserts many names into tables not ten times larger: the inserts whose
