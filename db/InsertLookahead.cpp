@@ -79,6 +79,7 @@ bool InsertLookahead::ReadNames(NameHashSet& names) const {
                               nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(db, 1000);
+        ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;  // one snapshot
     }
     // The hashes first, then into the set in one pass, where the look-ups of neighbouring
     // hashes overlap instead of each waiting behind a step of SQLite.
