@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/CellText.h"
+#include "db/CsvText.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues
             } else if (value.is_number()) {
                 out += ValueToText(ColumnKind::Decimal, cell);
             } else if (value.is_string()) {
-                AppendRfc4180Field(out, value.get_ref<const std::string&>());
+                // A text a spreadsheet would run as a formula stays text, as in the export.
+                AppendRfc4180Field(out, NeutraliseFormula(value.get_ref<const std::string&>()));
             }
         }
         out += "\r\n";

@@ -18,7 +18,8 @@ std::string ListText(const ColumnInfo& column, CellValue value);
 void AppendRfc4180Field(std::string& out, std::string_view value);
 
 // The whole CSV text: a header of column names, then one line per row, lines ending in CR LF;
-// a null value is an empty field. `rows` holds one cell per column of `columns`.
+// a null value is an empty field, a text that starts like a formula gets a leading "'"
+// (NeutraliseFormula). `rows` holds one cell per column of `columns`.
 std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues& rows);
 
 // The whole JSON text: an array with one object per row, keys in column order, then "\n".

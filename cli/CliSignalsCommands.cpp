@@ -235,7 +235,7 @@ int RunHistory(CliSession& session, const CliArgs& args) {
                 text += format == "csv" ? "," : "\t";
             }
             if (format == "csv") {
-                AppendCsvField(text, values[i]);
+                AppendCsvField(text, NeutraliseFormula(values[i]));
             } else {
                 text += values[i];
             }

@@ -182,6 +182,11 @@ TEST_F(CliRegistry, ListAsJsonAndCsv) {
               "URL,Notes,Registrar,Google\r\n"
               "www.b.com,,,5\r\n"
               "www.a.com,\"cheap, \"\"short\"\"\",\"Reg, Inc.\",\r\n");
+    // A text a spreadsheet would run stays text; numbers stay numbers.
+    Sql("UPDATE [Temp] SET Notes='=HYPERLINK(\"http://x.example\")' WHERE URL='www.b.com'");
+    EXPECT_EQ(Ok({"list", "--format", "csv", "--sort", "URL", "--asc", "--columns", "Notes,MSN"}),
+              "Notes,MSN\r\n\"cheap, \"\"short\"\"\",12\r\n"
+              "\"'=HYPERLINK(\"\"http://x.example\"\")\",3\r\n");
     // The text keeps the grid's texts; new columns can be asked for.
     EXPECT_EQ(Ok({"list", "--sort", "URL", "--asc", "--columns", "URL,Google,Status"}),
               "URL\tGoogle\tStatus\nwww.a.com\t?\tredemption\nwww.b.com\t5\t \n");

@@ -134,6 +134,13 @@ TEST_F(CliSignals, HistoryOfAMonitoredDomainInEachFormat) {
     EXPECT_NE(json.find("\"ArchiveLast\": null"), std::string::npos) << json;
     EXPECT_NE(json.find("\"Tranco\": 4321"), std::string::npos) << json;
     EXPECT_NE(json.find("\"CCRank\": null"), std::string::npos) << json;
+
+    // A status from a registry that a spreadsheet would run stays text in the CSV.
+    SqlRows(Database(),
+            "INSERT INTO History (URL, Taken, Status) VALUES ('kept.example', "
+            "'2026-12-14T08:00:00Z', '@SUM(1)')");
+    const std::string withFormula = Ok({"history", "kept.example", "--format", "csv"});
+    EXPECT_NE(withFormula.find(",'@SUM(1),"), std::string::npos) << withFormula;
 }
 
 TEST_F(CliSignals, ArchiveChecksATableAndFailsWhenEveryRequestFails) {
