@@ -273,6 +273,8 @@ class CVexmoorDoc {
     // Leaves the current database: stops the batch, waits for its jobs, writes what they
     // queued, cuts them off.
     void LeaveDatabase();
+    // Tells the user when a file step could not empty Temp of the database it left.
+    void ReportTempNotEmptied();
     // The last flush before the database is left or the program ends: commands it cannot
     // write are reported as lost (the next open drops them).
     void FlushBeforeLeaving();

@@ -86,6 +86,14 @@ void CVexmoorDoc::LeaveDatabase() {
     m_pContext->AdvanceEpoch();
 }
 
+void CVexmoorDoc::ReportTempNotEmptied() {
+    const std::string reason = m_pDomainDB ? m_pDomainDB->TakeTempNotEmptied() : std::string();
+    if (!reason.empty() && m_pFrontEnd != nullptr) {
+        m_pFrontEnd->ReportError("Domain Evaluation could not be emptied, its rows stay in " +
+                                 reason);
+    }
+}
+
 bool CVexmoorDoc::OnNewDocument() {
     if (!m_pDomainDB) {
         EnsureManager();
@@ -101,6 +109,7 @@ bool CVexmoorDoc::OnNewDocument() {
     const std::string name = NewDatabaseName(g_strInstallPath + "/DB");
     const int rc = m_pDomainDB->NewFromTemplate(g_strInstallPath + "/Vexmoor.md",
                                                 g_strInstallPath + "/DB/" + name);
+    ReportTempNotEmptied();
     if (rc == DBR_OK || rc == DBR_NOT_FOUND) {
         m_strDBName = name;
         m_strTitle = name.substr(0, name.size() - 4);
@@ -119,6 +128,7 @@ bool CVexmoorDoc::OnOpenDocument(const std::string& path) {
     }
     LeaveDatabase();
     const int rc = m_pDomainDB->OpenDocumentFile(path);
+    ReportTempNotEmptied();
     if (rc != DBR_OPEN_FAILED) {
         m_strTitle = LastComponent(path);
     }
@@ -142,6 +152,7 @@ bool CVexmoorDoc::OnSaveDocument(const std::string& path) {
     }
     LeaveDatabase();
     const int rc = m_pDomainDB->SaveDatabaseAs(path);
+    ReportTempNotEmptied();
     const bool ok = rc == DBR_OK || rc == DBR_NOT_FOUND;
     if (ok) {
         m_strDBName = LastComponent(path);

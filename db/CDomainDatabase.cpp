@@ -117,6 +117,19 @@ bool CDomainDatabase::IsOpen() const {
     return m_pDB.IsOpen();
 }
 
+void CDomainDatabase::EmptyTempOfLeftFile() {
+    if (!m_tables.EmptyTemp()) {
+        m_strTempNotEmptied = fs::path(m_strPath).filename().string() + ": " + m_pDB.LastError();
+        WriteLog("Domain Evaluation could not be emptied, its rows stay in the file:", LOG_NO_VALUE,
+                 m_strTempNotEmptied);
+    }
+}
+
+std::string CDomainDatabase::TakeTempNotEmptied() {
+    std::lock_guard lock(m_csDatabase);
+    return std::exchange(m_strTempNotEmptied, {});
+}
+
 std::string CDomainDatabase::TakeFailure() const {
     std::lock_guard lock(m_csDatabase);
     return m_pDB.TakeFailure();
@@ -146,7 +159,7 @@ int CDomainDatabase::NewFromTemplate(const std::string& templatePath,
         fs::remove(staging, ec);
         return DBR_OPEN_FAILED;
     }
-    m_tables.EmptyTemp();
+    EmptyTempOfLeftFile();
     // Never replace a file under an open connection.
     if (SameFile(m_strPath, targetPath)) {
         CloseDatabase();
@@ -179,7 +192,7 @@ int CDomainDatabase::OpenDocumentFile(const std::string& path) {
     if (!IsDatabaseFile(path)) {
         return DBR_OPEN_FAILED;
     }
-    m_tables.EmptyTemp();
+    EmptyTempOfLeftFile();
     return OpenDatabase(path);
 }
 
@@ -209,13 +222,13 @@ int CDomainDatabase::SaveDatabaseAs(const std::string& path) {
         return DBR_DAO_ERROR;
     }
     // Only now that the copy is in place is the file being left emptied of its Temp.
-    m_tables.EmptyTemp();
+    EmptyTempOfLeftFile();
     return OpenDatabase(path);
 }
 
 void CDomainDatabase::CloseDocument() {
     std::lock_guard lock(m_csDatabase);
-    m_tables.EmptyTemp();
+    EmptyTempOfLeftFile();
     CloseDatabase();
 }
 

@@ -63,6 +63,9 @@ class CDomainDatabase {
     std::string TakeFailure() const;
 
     // ---- the document's file steps (each empties Temp of the database it leaves)
+    // Why Temp of the database a file step left could not be emptied (another program held
+    // the file, say): its rows stay in that file. "" when it was emptied; cleared by the call.
+    std::string TakeTempNotEmptied();
     // New: a fresh copy of the template over DB/Untitled.mdb, then opened. 0 when done; 274
     // when the template is missing or cannot be copied (nothing changes then).
     int NewFromTemplate(const std::string& templatePath, const std::string& targetPath);
@@ -193,6 +196,8 @@ class CDomainDatabase {
     // Puts right the Total of every row that an earlier version summed with the -1 of its
     // unmeasured engines.
     void RecomputeTotals();
+    // Empties Temp of the open database, noting in m_strTempNotEmptied why it failed.
+    void EmptyTempOfLeftFile();
 
     DatabaseEvents* m_pEvents;
     // The connection. Recursive: an operation may call another one that takes it too. The
@@ -200,6 +205,7 @@ class CDomainDatabase {
     mutable std::recursive_mutex m_csDatabase;
     SqliteDb m_pDB;
     std::string m_strPath;
+    std::string m_strTempNotEmptied;  // see TakeTempNotEmptied
     StringStack m_pStrStack;
     FlushCounts m_flushCounts;
 

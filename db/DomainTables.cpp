@@ -33,10 +33,8 @@ bool DomainTables::RunText(const std::string& sql) {
     return statement.ok() && statement.Run();
 }
 
-void DomainTables::EmptyTemp() {
-    if (db_.IsOpen()) {
-        RunText("DELETE FROM [Temp]");
-    }
+bool DomainTables::EmptyTemp() {
+    return !db_.IsOpen() || RunText("DELETE FROM [Temp]");
 }
 
 int DomainTables::FillGrid(std::string_view table, std::vector<GridRow>& rows,

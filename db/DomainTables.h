@@ -47,7 +47,8 @@ class DomainTables {
                      const std::vector<std::string>& selected);
     int UpdateRecord(std::string_view table, std::string_view oldUrl, const StRecordEdit& record);
     int InsertRecord(std::string_view table, const StRecordEdit& record);
-    void EmptyTemp();
+    // Deletes every row of Temp; false (SQLite's reason in LastError) when that failed.
+    bool EmptyTemp();
     // Runs the first statement of `sql`; true when it ran to completion.
     bool RunText(const std::string& sql);
 

@@ -85,14 +85,22 @@ TEST_F(FlushResults, WhatIsQueuedIsWrittenBeforeTheDatabaseOrTheProgramIsLeft) {
 }
 
 TEST_F(FlushResults, ResultsThatCannotBeWrittenBeforeTheDatabaseIsLeftAreReportedAsLost) {
+    const std::string first = Path();
     const std::string second = dir.path() + "/Second.mdb";
-    std::filesystem::copy_file(Path(), second);
+    std::filesystem::copy_file(first, second);
+    SqlRows(first, "INSERT INTO Temp (URL) VALUES ('www.under-evaluation.com')");
     doc->DomainDB()->PushStrStack(queue_command::Insert("www.one.com"));
     doc->DomainDB()->PushStrStack(queue_command::Insert("www.two.com"));
-    WriteLock other(Path());
-    ASSERT_TRUE(doc->OnOpenDocument(second));
-    EXPECT_TRUE(Mentions(frontEnd.Errors(),
-                         "2 results could not be written to Vexmoor.mdb and are lost: database is "
-                         "locked"))
-        << (frontEnd.Errors().empty() ? "" : frontEnd.Errors()[0]);
+    {
+        WriteLock other(first);
+        ASSERT_TRUE(doc->OnOpenDocument(second));
+    }
+    // The file left could not be emptied of its Temp either: that is said too, and its rows
+    // are still there.
+    EXPECT_EQ(frontEnd.Errors(),
+              (std::vector<std::string>{
+                  "2 results could not be written to Vexmoor.mdb and are lost: database is locked",
+                  "Domain Evaluation could not be emptied, its rows stay in Vexmoor.mdb: database "
+                  "is locked"}));
+    EXPECT_EQ(Urls(first), std::vector<std::string>{"www.under-evaluation.com"});
 }
