@@ -291,6 +291,15 @@ void QueueFlush::CountChanges(std::string_view command, std::int64_t rows, Flush
         case 'G':
             counts.added += rows;
             break;
+        case 'L':
+            // A new name is inserted into Temp and its facts recorded: two rows; a known
+            // name only has its facts changed.
+            if (rows > 1) {
+                counts.added += 1;
+            } else {
+                counts.changed += rows;
+            }
+            break;
         case 'D':
             counts.deleted += rows;
             break;

@@ -9,6 +9,7 @@
 
 #include "TestDatabase.h"
 #include "app/InstallFolder.h"
+#include "db/DropFacts.h"
 
 namespace {
 
@@ -189,4 +190,25 @@ TEST(StringStackFlush, ExistingNamesAreSkippedAlikeForSmallAndLargeFlushes) {
         EXPECT_EQ(t.Value("SELECT Notes FROM Temp WHERE URL='www.old.com'"), "back");
         EXPECT_EQ(t.Value("SELECT count(*) FROM Temp WHERE URL='www.new1.com'"), "1");
     }
+}
+
+// The batch's summary counts domains: a drop-list name that is new is one added (its facts come
+// with it), a known one has its facts changed.
+TEST(StringStackFlush, EachCommandCountsTheDomainsItAddedChangedOrDeleted) {
+    TestDatabase t;
+    t.Exec("INSERT INTO [Temp] (URL) VALUES('www.known.com')");
+    t.Exec("INSERT INTO [Temp] (URL) VALUES('www.gone.com')");
+    for (const std::string& command :
+         {std::string("Awww.new.com"), std::string("Awww.known.com"),
+          std::string("Gwww.noted.com,a note"),
+          DropFactsCommand({"www.dropped.com", "2026-12-20", "", "nask"}),
+          DropFactsCommand({"www.known.com", "2026-12-21", "", "nask"}),
+          std::string("Dwww.gone.com")}) {
+        t.db->PushStrStack(command);
+    }
+    ASSERT_EQ(t.db->FlushStrStack(), DBR_OK);
+    const CDomainDatabase::FlushCounts counts = t.db->TakeFlushCounts();
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.changed, 1);
+    EXPECT_EQ(counts.deleted, 1);
 }
