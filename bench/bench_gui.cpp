@@ -29,6 +29,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,8 +216,9 @@ void BM_ReloadGrid100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadGrid100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The database's part of that reload alone: the rows' values read. The difference to the
-// reload above is the window's part (model reset, column order, repaint).
+// The database's part of that reload alone: the values of the columns the window shows at
+// first (the 16 of the evaluation grid) read. The difference to the reload above is the
+// window's part (model reset, column order, repaint).
 void BM_ReloadRowsOnly100k(benchmark::State& state) {
     Scene scene;
     if (!scene.Open(g_fixture->Copy(QStringLiteral("rows.mdb")))) {
@@ -226,10 +228,11 @@ void BM_ReloadRowsOnly100k(benchmark::State& state) {
     CDomainDatabase* db = scene.doc.DomainDB();
     std::size_t rows = 0;
     std::size_t textBytes = 0;
+    const std::vector<bool> shown(static_cast<std::size_t>(GridColumnCount()), false);
     for (auto _ : state) {
         GridValues values;
         values.Reserve(kRows, textBytes);
-        db->FillGridValues("Temp", values);
+        db->FillGridValues("Temp", values, {}, shown);
         rows = values.RowCount();
         textBytes = values.TextBytes();
         benchmark::DoNotOptimize(values);
@@ -246,10 +249,15 @@ void BM_BareStepLoop100k(benchmark::State& state) {
         state.SkipWithError("cannot open the database copy");
         return;
     }
-    const std::string sql = CatalogueSelect("Temp");
+    // The query of the reload above: the 16 shown columns.
+    const std::string sql =
+        CatalogueSelect(std::span(kColumns).first(kDescribedColumnCount), "Temp", {});
     int rows = 0;
     for (auto _ : state) {
         rows = yardstick.Run(sql, false);
+    }
+    if (rows != kRows) {
+        state.SkipWithError("the yardstick did not read every row");
     }
     state.counters["rows"] = rows;
 }

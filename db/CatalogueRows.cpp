@@ -276,14 +276,20 @@ int ReadCatalogueRows(SqliteDb& db, const SignalsStore* store, std::string_view 
     }
     // The rows go straight into `values` (keeping the room it has) unless it has another
     // shape or the sort needs a column more.
+    // Only the columns read are stored: the others would be NULL in every row.
+    std::vector<bool> stored(read.size());
+    for (std::size_t c = 0; c < read.size(); ++c) {
+        stored[c] = read[c] != nullptr;
+    }
     GridValues other;
     GridValues* target = &values;
     if (extra || values.ColumnCount() != static_cast<int>(read.size())) {
         other = GridValues(static_cast<int>(read.size()));
+        other.StoreOnly(stored);
         other.Reserve(values.RowCount(), values.TextBytes());
         target = &other;
     } else {
-        values.Clear();
+        values.StoreOnly(stored);
     }
     GridValues& all = *target;
     const int rc = Visit(db, store, table, read, sort, [&all](std::span<const CellValue> row) {

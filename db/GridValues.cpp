@@ -3,10 +3,15 @@
 #include <utility>
 
 const GridValues::Cell* GridValues::At(std::size_t row, int column) const {
+    static const Cell kNotStored{{0}, Kind::Null};
     if (row >= rows_ || column < 0 || column >= columns_) {
         return nullptr;
     }
-    return &cells_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
+    const int slot = slots_.empty() ? column : slots_[column];
+    if (slot < 0) {
+        return &kNotStored;
+    }
+    return &cells_[row * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(slot)];
 }
 
 CellValue GridValues::Value(std::size_t row, int column) const {
@@ -68,12 +73,25 @@ void GridValues::Clear() {
 }
 
 void GridValues::Reserve(std::size_t rows, std::size_t textBytes) {
-    cells_.reserve(rows * static_cast<std::size_t>(columns_));
+    cells_.reserve(rows * static_cast<std::size_t>(stride_));
     texts_.reserve(textBytes);
+}
+
+void GridValues::StoreOnly(const std::vector<bool>& stored) {
+    Clear();
+    slots_.assign(static_cast<std::size_t>(columns_), -1);
+    stride_ = 0;
+    for (int column = 0; column < columns_; ++column) {
+        if (static_cast<std::size_t>(column) >= stored.size() || stored[column]) {
+            slots_[column] = stride_++;
+        }
+    }
 }
 
 void GridValues::Swap(GridValues& other) noexcept {
     std::swap(columns_, other.columns_);
+    std::swap(stride_, other.stride_);
+    slots_.swap(other.slots_);
     std::swap(rows_, other.rows_);
     cells_.swap(other.cells_);
     texts_.swap(other.texts_);
@@ -81,14 +99,23 @@ void GridValues::Swap(GridValues& other) noexcept {
 
 void GridValues::Reorder(const std::vector<std::size_t>& order, int columns) {
     const int keep = columns < 0 || columns > columns_ ? columns_ : columns;
+    // The stored cells of the first `keep` columns lead each row.
+    int keepStride = 0;
+    for (int column = 0; column < keep; ++column) {
+        keepStride += Stored(column) ? 1 : 0;
+    }
     std::vector<Cell> cells;
-    cells.reserve(order.size() * static_cast<std::size_t>(keep));
+    cells.reserve(order.size() * static_cast<std::size_t>(keepStride));
     for (const std::size_t row : order) {
-        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
-        cells.insert(cells.end(), first, first + keep);
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * stride_);
+        cells.insert(cells.end(), first, first + keepStride);
     }
     cells_.swap(cells);
     columns_ = keep;
+    stride_ = keepStride;
+    if (!slots_.empty()) {
+        slots_.resize(static_cast<std::size_t>(keep));
+    }
     rows_ = order.size();
 }
 
@@ -119,7 +146,9 @@ void GridValues::Append(const CellValue& value) {
 
 void GridValues::AppendRow(const CellValue* values) {
     for (int column = 0; column < columns_; ++column) {
-        Append(values[column]);
+        if (Stored(column)) {
+            Append(values[column]);
+        }
     }
     ++rows_;
 }
@@ -128,12 +157,18 @@ void GridValues::AppendPending(std::string_view domain) {
     CellValue url;
     url.kind = CellValue::Kind::Text;
     url.text = domain;
-    Append(url);
     Cell pending;
     pending.integer = 0;
     pending.kind = Kind::Pending;
-    for (int column = 1; column < columns_; ++column) {
-        cells_.push_back(pending);
+    for (int column = 0; column < columns_; ++column) {
+        if (!Stored(column)) {
+            continue;
+        }
+        if (column == 0) {
+            Append(url);
+        } else {
+            cells_.push_back(pending);
+        }
     }
     ++rows_;
 }

@@ -35,6 +35,11 @@ class GridValues {
     void Clear();
     // Room for `rows` rows of cells and about `textBytes` bytes of text.
     void Reserve(std::size_t rows, std::size_t textBytes = 0);
+    // Keeps the cells of only the columns `stored` marks (a flag a column; a column past its
+    // end is kept) and empties the rows, the room kept: a reload of the shown columns then
+    // holds 16 cells a row instead of one for every column of the catalogue. A column not
+    // stored reads as NULL.
+    void StoreOnly(const std::vector<bool>& stored);
     std::size_t TextBytes() const { return texts_.size(); }
     void Swap(GridValues& other) noexcept;
     // Puts the rows in the order of `order` (row numbers, each once), keeping the first
@@ -43,7 +48,8 @@ class GridValues {
 
     // Appends a row from `columns` values (texts are copied).
     void AppendRow(const CellValue* values);
-    // Appends a row a cell at a time, as a reload reads it: `columns` Add calls, then EndRow.
+    // Appends a row a cell at a time, as a reload reads it: `columns` Add calls, then EndRow
+    // (values that store every column).
     void AddInteger(std::int64_t value) { cells_.push_back(Cell{{value}, Kind::Integer}); }
     void AddReal(double value) {
         Cell cell{{0}, Kind::Real};
@@ -78,8 +84,11 @@ class GridValues {
     };
     void Append(const CellValue& value);
     const Cell* At(std::size_t row, int column) const;
+    bool Stored(int column) const { return slots_.empty() || slots_[column] >= 0; }
 
     int columns_;
+    int stride_ = columns_;   // cells a row: the stored columns
+    std::vector<int> slots_;  // a column's place in its row, -1 when not stored; empty: all
     std::size_t rows_ = 0;
     std::vector<Cell> cells_;
     std::string texts_;
