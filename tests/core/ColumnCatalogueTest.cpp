@@ -81,6 +81,47 @@ TEST(ColumnCatalogue, PendingRowsShowTheirDomainAndQuestionMarks) {
     EXPECT_FALSE(values.IsPending(0, kUrlColumn));
 }
 
+// A reload stores only the columns it read; the others read as NULL, in appended, pending and
+// reordered rows alike, and a column dropped after a sort takes its cells with it.
+TEST(ColumnCatalogue, GridValuesStoreOnlyTheColumnsRead) {
+    GridValues values(4);
+    values.StoreOnly({true, false, true, true});
+    const auto text = [](std::string_view t) {
+        CellValue cell;
+        cell.kind = CellValue::Kind::Text;
+        cell.text = t;
+        return cell;
+    };
+    const auto integer = [](std::int64_t n) {
+        CellValue cell;
+        cell.kind = CellValue::Kind::Integer;
+        cell.integer = n;
+        return cell;
+    };
+    const CellValue first[] = {text("b.com"), integer(5), integer(1), integer(20)};
+    const CellValue second[] = {text("a.com"), integer(6), integer(2), integer(10)};
+    values.AppendRow(first);
+    values.AppendRow(second);
+    values.AppendPending("c.com");
+    ASSERT_EQ(values.RowCount(), 3u);
+    EXPECT_EQ(values.TextValue(0, 0), "b.com");
+    EXPECT_EQ(values.Value(0, 1).kind, CellValue::Kind::Null);  // not stored
+    EXPECT_EQ(values.IntValue(1, 2, 0), 2);
+    EXPECT_EQ(values.IntValue(1, 3, 0), 10);
+    EXPECT_EQ(values.TextValue(2, 0), "c.com");
+    EXPECT_FALSE(values.IsPending(2, 1));
+    EXPECT_TRUE(values.IsPending(2, 2));
+
+    values.Reorder({2, 1, 0}, 3);  // the last column was read only to sort by
+    ASSERT_EQ(values.ColumnCount(), 3);
+    EXPECT_EQ(values.TextValue(0, 0), "c.com");
+    EXPECT_EQ(values.TextValue(1, 0), "a.com");
+    EXPECT_EQ(values.IntValue(1, 2, 0), 2);
+    EXPECT_EQ(values.IntValue(2, 2, 0), 1);
+    EXPECT_EQ(values.Value(2, 1).kind, CellValue::Kind::Null);
+    EXPECT_EQ(values.Value(2, 3).kind, CellValue::Kind::Null);  // past the columns
+}
+
 TEST(ColumnCatalogue, ExportWritesTheSixteenColumnFile) {
     TestDatabase t;
     InsertAwkwardRows(t);
@@ -218,6 +259,16 @@ TEST_F(CatalogueRowsTest, SortsBySignalsAsSqlSortsTheRest) {
                                         "status.net"}));
     EXPECT_EQ(GridOrder("CCRank ASC")[2], "facebook.com");
     EXPECT_EQ(GridOrder("Status DESC")[1], "status.net");  // after "registered"
+
+    // The grid sorts by a signal column it does not show, and keeps no cell of it.
+    GridValues shownOnly;
+    const std::vector<bool> sixteen(static_cast<std::size_t>(GridColumnCount()), false);
+    ASSERT_EQ(t.db->FillGridValues("Temp", shownOnly, "Tranco ASC", sixteen), DBR_OK);
+    ASSERT_EQ(shownOnly.RowCount(), byTrancoUp.size());
+    for (std::size_t row = 0; row < shownOnly.RowCount(); ++row) {
+        EXPECT_EQ(shownOnly.TextValue(row, kUrlColumn), byTrancoUp[row]);
+        EXPECT_EQ(shownOnly.Value(row, ColumnIndex("Tranco")).kind, CellValue::Kind::Null);
+    }
 
     // The listing sorts by a signal column it does not show.
     const std::array<const ColumnInfo*, 1> urlOnly = {FindColumn("URL")};
