@@ -110,8 +110,9 @@ class CVexmoorDoc {
     // (the database is busy past the connection's wait, or read-only) keeps its commands for
     // the next one and is reported to the front end (ReportRetry) and the log, once for a run
     // of failed flushes; commands dropped as unwritable are reported as errors. The manager's
-    // result.
-    int FlushQueued();
+    // result. `busyWaitMs`: how long a file another program is writing to is waited for (the
+    // window's flushes during a batch wait little, so that a held file does not freeze it).
+    int FlushQueued(int busyWaitMs = SqliteDb::kBusyWaitMs);
     // Results the jobs queued that are not written yet.
     std::size_t QueuedResults() const;
     // The rows of Temp stay in the database when it closes (the program ends without the

@@ -180,12 +180,12 @@ int CVexmoorDoc::Handle1124() {
     return rc;
 }
 
-int CVexmoorDoc::FlushQueued() {
+int CVexmoorDoc::FlushQueued(int busyWaitMs) {
     if (!m_pDomainDB || !m_pDomainDB->IsOpen()) {
         return DBR_NOT_OPEN;
     }
     m_pDomainDB->TakeFailure();
-    const int rc = m_pDomainDB->FlushStrStack();
+    const int rc = m_pDomainDB->FlushStrStack(busyWaitMs);
     const std::size_t waiting = m_pDomainDB->PendingCommands();
     if (rc == DBR_OK) {
         if (m_bFlushFailing) {

@@ -368,9 +368,12 @@ CDomainDatabase::FlushCounts CDomainDatabase::TakeFlushCounts() {
     return std::exchange(m_flushCounts, FlushCounts{});
 }
 
-int CDomainDatabase::FlushStrStack() {
+int CDomainDatabase::FlushStrStack(int busyWaitMs) {
     std::lock_guard lock(m_csDatabase);
-    return QueueFlush(m_pDB, m_pStrStack, &m_flushCounts, m_signals.get()).Run();
+    m_pDB.SetBusyWait(busyWaitMs);
+    const int rc = QueueFlush(m_pDB, m_pStrStack, &m_flushCounts, m_signals.get()).Run();
+    m_pDB.SetBusyWait(SqliteDb::kBusyWaitMs);
+    return rc;
 }
 
 // ---------------------------------------------------------------- work lists

@@ -118,7 +118,9 @@ class CDomainDatabase {
     void PushStrStack(std::string_view command);
     // Queues the commands together: the next flush writes all of them or none.
     void PushStrStackAll(std::vector<std::string> commands);
-    int FlushStrStack();
+    // Writes the queued commands (QueueFlush); a file another program is writing to is waited
+    // for `busyWaitMs` at most.
+    int FlushStrStack(int busyWaitMs = SqliteDb::kBusyWaitMs);
     // Rows the flushes wrote since the last call: added, changed (a row once per command) and
     // deleted.
     using FlushCounts = ::FlushCounts;

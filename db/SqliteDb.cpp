@@ -27,7 +27,7 @@ std::string OpenChecked(const std::string& path, int flags, sqlite3*& db) {
         return reason;
     }
     HardenConnection(db);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, SqliteDb::kBusyWaitMs);
     // SQLite reads the header only on first use: the check reads the schema, so that a file
     // that is not a database fails here, before anything is written to it.
     std::string reason = CheckDatabaseSchema(db);
@@ -102,6 +102,12 @@ bool SqliteDb::Open(const std::string& path) {
     // otherwise spend a third of its time moving pages in and out of the default 2 MiB.
     sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     return true;
+}
+
+void SqliteDb::SetBusyWait(int milliseconds) {
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_, milliseconds);
+    }
 }
 
 bool SqliteDb::Create(const std::string& path) {

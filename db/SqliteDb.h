@@ -10,6 +10,9 @@ struct sqlite3;
 
 class SqliteDb {
   public:
+    // How long a statement waits for a file another connection is writing to before it fails.
+    static constexpr int kBusyWaitMs = 5000;
+
     SqliteDb() = default;
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
@@ -27,6 +30,8 @@ class SqliteDb {
     void Close();
 
     bool IsOpen() const { return db_ != nullptr; }
+    // Sets how long the statements from now on wait for a busy file (kBusyWaitMs at Open).
+    void SetBusyWait(int milliseconds);
     sqlite3* Handle() const { return db_; }
 
     // Runs one or more statements that return no rows.

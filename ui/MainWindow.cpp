@@ -60,6 +60,9 @@ constexpr int kCaptionHeight = 20;
 constexpr int kStatusMessageMs = 5000;
 // A running batch writes what it found at least this often.
 constexpr int kFlushIntervalMs = 3000;
+// How long such a flush waits for a file another program is writing to: the window does not
+// freeze for the connection's whole busy time-out, and what is not written stays queued.
+constexpr int kPeriodicFlushWaitMs = 250;
 constexpr int kRecentTextWidth = 420;
 // How long Exit waits for the jobs of a batch it stops.
 constexpr std::chrono::milliseconds kExitStopWait{5000};
@@ -140,8 +143,8 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
     // A long batch writes its results every few seconds, not only when it ends or its queue
     // is full: a crash or a lost session loses little, and memory does not fill.
     m_flushTimer.setInterval(kFlushIntervalMs);
-    // A file another program holds makes each try wait the connection's busy time-out on this
-    // thread: after a failed try the next ones are spaced out (about 30 s).
+    // A file another program holds fails a try after kPeriodicFlushWaitMs on this thread;
+    // after a failed try the next ones are spaced out (about 30 s).
     connect(&m_flushTimer, &QTimer::timeout, this, [this, skip = 0]() mutable {
         if (!m_doc.IsBusy()) {
             return;
@@ -150,7 +153,7 @@ MainWindow::MainWindow(CVexmoorDoc& doc, QtFrontEnd& frontEnd, QWidget* parent)
             --skip;
             return;
         }
-        if (m_doc.FlushQueued() != DBR_OK) {
+        if (m_doc.FlushQueued(kPeriodicFlushWaitMs) != DBR_OK) {
             skip = 9;
         }
     });

@@ -50,6 +50,20 @@ TEST_F(FlushResults, ABusyDatabaseKeepsTheResultsQueuedAndSaysSoOnce) {
     EXPECT_EQ(frontEnd.Errors().size(), 1u);
 }
 
+TEST_F(FlushResults, AFlushThatMayWaitLittleGivesUpSoonAndKeepsItsResults) {
+    doc->DomainDB()->PushStrStack(queue_command::Insert("www.later.com"));
+    {
+        WriteLock other(Path());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(doc->FlushQueued(250), DBR_DAO_ERROR);
+        // Well before the 5 s that every other step waits.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(doc->QueuedResults(), 1u);
+    }
+    EXPECT_EQ(doc->FlushQueued(), DBR_OK);
+    EXPECT_EQ(Urls(Path()), std::vector<std::string>{"www.later.com"});
+}
+
 TEST_F(FlushResults, AFileHeldForAMomentIsWaitedFor) {
     // Another program (the window, or a second kestrova-cli) writes to the file for a moment.
     WriteLock other(Path());
