@@ -177,6 +177,8 @@ class CVexmoorDoc {
     // ---- changes of the engine table, the saved filters: reported as the table operations
     int SaveEngine(const StEngine& record);
     int SaveFilter(const std::string& name, const StFilter& record);
+    // DBR_NOT_FOUND (reported as no failure) when no filter has that name.
+    int DeleteFilter(const std::string& name);
     // The CSV export of `table`: the 16 columns, then the catalogue's columns in `extra`. The
     // manager's result (the front ends word its failures themselves).
     int ExportTable(const std::string& table, const std::string& path,

@@ -15,6 +15,11 @@ int CVexmoorDoc::SaveFilter(const std::string& name, const StFilter& record) {
         false);
 }
 
+int CVexmoorDoc::DeleteFilter(const std::string& name) {
+    return RunReported(
+        "cannot delete the filter " + name, [&] { return m_pDomainDB->DeleteFilter(name); }, false);
+}
+
 int CVexmoorDoc::ExportTable(const std::string& table, const std::string& path,
                              std::span<const ColumnInfo* const> extra,
                              const ExportOptions& options) {

@@ -12,6 +12,7 @@
 #include "base/FieldChecks.h"
 #include "cli/CliCommandSteps.h"
 #include "cli/CliSession.h"
+#include "db/DbResult.h"
 #include "db/FilterRules.h"
 
 namespace {
@@ -51,7 +52,7 @@ const std::array<TextRule, 7> kTextRules{
      {"remove-not-end", &FilterChoices::removeNotEnd},
      {"remove-not-contain", &FilterChoices::removeNotContain}}};
 
-constexpr std::array<CliOption, 18> kFilterOptions{{{"zones"},
+constexpr std::array<CliOption, 19> kFilterOptions{{{"zones"},
                                                     {"listed"},
                                                     {"remove-status"},
                                                     {"eliminate-registered", false},
@@ -68,7 +69,8 @@ constexpr std::array<CliOption, 18> kFilterOptions{{{"zones"},
                                                     {"in-web-graph", false},
                                                     {"rank-better-than"},
                                                     {"save"},
-                                                    {"load"}}};
+                                                    {"load"},
+                                                    {"delete"}}};
 
 // The filter of the command's options, checked as the filter page checks its fields. The
 // message of the first field that fails.
@@ -127,7 +129,7 @@ std::optional<std::string> ReadChoices(const CliArgs& args, FilterChoices& choic
 
 bool HasRuleOption(const CliArgs& args) {
     return std::any_of(kFilterOptions.begin(), kFilterOptions.end(), [&args](const CliOption& o) {
-        return o.name != "save" && o.name != "load" && args.Has(o.name);
+        return o.name != "save" && o.name != "load" && o.name != "delete" && args.Has(o.name);
     });
 }
 
@@ -141,7 +143,10 @@ int RunFilter(CliSession& session, const CliArgs& args) {
     if (args.Has("load") && HasRuleOption(args)) {
         return session.Usage("--load runs the saved rules as they are: give no other rule");
     }
-    for (const char* option : {"save", "load"}) {
+    if (args.Has("delete") && (HasRuleOption(args) || args.Has("save") || args.Has("load"))) {
+        return session.Usage("--delete deletes a saved filter: give no other option");
+    }
+    for (const char* option : {"save", "load", "delete"}) {
         if (const auto name = args.Value(option)) {
             if (TrimBlanks(*name).empty()) {
                 return session.Usage("--" + std::string(option) + " needs a filter name");
@@ -160,6 +165,14 @@ int RunFilter(CliSession& session, const CliArgs& args) {
         return rc;
     }
     CVexmoorDoc& doc = session.Doc();
+    if (const auto name = args.Value("delete")) {
+        const int rc = doc.DeleteFilter(*name);
+        if (rc == DBR_NOT_FOUND) {
+            return session.Fail("no filter named " + *name);
+        }
+        // A failure is on stderr already, with its reason.
+        return rc == DBR_OK ? kExitOk : kExitFailure;
+    }
     if (const auto name = args.Value("save")) {
         // Replaces a filter of the same name.
         // A failure is on stderr already, with its reason.
@@ -200,7 +213,8 @@ const auto kCommands = std::to_array<CliCommand>({
      "[--remove-start T] [--remove-end T] [--remove-contain T] [--remove-exactly T] "
      "[--remove-not-start T] [--remove-not-end T] [--remove-not-contain T] "
      "[--remove-start-digit] [--remove-not-start-digit] [--save NAME]\n"
-     "filter --load NAME",
+     "filter --load NAME\n"
+     "filter --delete NAME",
      kFilterOptions, RunFilter},
 });
 

@@ -249,6 +249,11 @@ std::unique_ptr<StFilter> CDomainDatabase::LoadFilter(const std::string& name) {
     return m_filters.LoadFilter(name);
 }
 
+int CDomainDatabase::DeleteFilter(const std::string& name) {
+    std::lock_guard lock(m_csDatabase);
+    return m_filters.DeleteFilter(name);
+}
+
 int CDomainDatabase::ApplyFilterRules(std::string_view table, const StFilter& filter) {
     return ApplyFilterRules(table, filter, LocalNow());
 }

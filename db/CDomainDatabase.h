@@ -85,6 +85,7 @@ class CDomainDatabase {
     int FillFilterNames(std::vector<std::string>& names);
     int SaveFilter(const std::string& name, const StFilter& record);
     std::unique_ptr<StFilter> LoadFilter(const std::string& name);
+    int DeleteFilter(const std::string& name);
     // The filter's rule pass: deletes every row of `table` that its zone, name or expiry rules
     // remove, in one transaction, the expiry rule reckoned from `now` (the local time when not
     // given). 0, 264 without a database, 4096 when a database error ended the pass (the rows

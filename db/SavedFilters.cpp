@@ -1,5 +1,7 @@
 #include "db/SavedFilters.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -121,6 +123,32 @@ int SavedFilters::SaveFilter(const std::string& name, const StFilter& record) {
     statement.Bind(15, std::int64_t{record.ExpireMoreThan});
     if (!statement.Run() || !SaveSignalRules(db_, name, record)) {
         return DBR_DAO_ERROR;
+    }
+    return transaction.Commit() ? DBR_OK : DBR_DAO_ERROR;
+}
+
+int SavedFilters::DeleteFilter(const std::string& name) {
+    if (!db_.IsOpen()) {
+        return DBR_NOT_OPEN;
+    }
+    Transaction transaction(db_);
+    if (!transaction.Began()) {
+        return DBR_DAO_ERROR;
+    }
+    SqliteStmt drop = db_.Prepare("DELETE FROM [Filters] WHERE Name=?1");
+    drop.Bind(1, name);
+    if (!drop.ok() || !drop.Run()) {
+        return DBR_DAO_ERROR;
+    }
+    if (sqlite3_changes(db_.Handle()) == 0) {
+        return DBR_NOT_FOUND;  // the transaction ends unwritten
+    }
+    if (HasSignalRulesTable(db_)) {
+        SqliteStmt rules = db_.Prepare("DELETE FROM FilterSignalRules WHERE Name=?1");
+        rules.Bind(1, name);
+        if (!rules.ok() || !rules.Run()) {
+            return DBR_DAO_ERROR;
+        }
     }
     return transaction.Commit() ? DBR_OK : DBR_DAO_ERROR;
 }

@@ -140,12 +140,17 @@ PageFilter::PageFilter(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
     m_pNames->setInsertPolicy(QComboBox::NoInsert);
     m_pNames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pNames->setMinimumContentsLength(16);
+    m_pDeleteFilter = NewButton(tr("Delete Filter"), "deleteFilter");
+    m_pDeleteFilter->setToolTip(tr("Delete the saved filter named in the list"));
+    m_pDeleteFilter->setEnabled(false);
     m_pExecute = NewButton(tr("EXECUTE!"), "execute");
+
     m_pExecute->setDefault(true);
     m_pDelete = NewButton(tr("Delete Selected"), "deleteSelected");
     auto* commands = new QHBoxLayout;
     commands->addWidget(m_pSave);
     commands->addWidget(m_pNames, 1);
+    commands->addWidget(m_pDeleteFilter);
     commands->addWidget(m_pExecute);
     commands->addWidget(m_pDelete);
 
@@ -159,6 +164,10 @@ PageFilter::PageFilter(CVexmoorDoc& doc, MainWindow& frame, QWidget* parent)
 
     connect(m_pExecute, &QPushButton::clicked, this, &PageFilter::Execute);
     connect(m_pSave, &QPushButton::clicked, this, &PageFilter::SaveFilter);
+    connect(m_pDeleteFilter, &QPushButton::clicked, this, &PageFilter::DeleteFilter);
+    connect(m_pNames, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        m_pDeleteFilter->setEnabled(!text.trimmed().isEmpty());
+    });
     connect(m_pDelete, &QPushButton::clicked, this, &PageFilter::DeleteSelected);
     connect(m_pNames, &DropDownCombo::aboutToDropDown, this, &PageFilter::FillNames);
     connect(m_pNames, &QComboBox::activated, this,
@@ -273,6 +282,33 @@ void PageFilter::SaveFilter() {
     if (m_doc.SaveFilter(name->toStdString(), record) == DBR_OK) {
         AddName(*name);
     }
+}
+
+void PageFilter::DeleteFilter() {
+    const QString name = m_pNames->currentText().trimmed();
+    if (name.isEmpty() || !m_doc.HasDatabase()) {
+        return;
+    }
+    if (MessageBox::Show(this, tr("Delete the saved filter \"%1\"?").arg(name),
+                         QMessageBox::Yes | QMessageBox::Cancel,
+                         QMessageBox::Question) != QMessageBox::Yes) {
+        return;
+    }
+    // A failed write is shown by the window, with its reason.
+    const int rc = m_doc.DeleteFilter(name.toStdString());
+    if (rc == DBR_NOT_FOUND) {
+        MessageBox::Show(this, tr("There is no saved filter named \"%1\".").arg(name),
+                         QMessageBox::Ok, QMessageBox::Information);
+        return;
+    }
+    if (rc != DBR_OK) {
+        return;
+    }
+    const int at = m_pNames->findText(name, Qt::MatchFixedString);  // names ignore case
+    if (at >= 0) {
+        m_pNames->removeItem(at);
+    }
+    m_pNames->setEditText(QString());
 }
 
 void PageFilter::FillNames() {

@@ -32,6 +32,8 @@ class PageFilter : public QWidget {
 
     void Execute();
     void SaveFilter();
+    // Deletes the saved filter named in the list, after asking.
+    void DeleteFilter();
     // Fills the empty name list with the saved filters' names.
     void FillNames();
     // Loads the saved filter `name` into the controls; nothing when it is not found.
@@ -65,6 +67,7 @@ class PageFilter : public QWidget {
     QCheckBox* m_pInWebGraph = nullptr;
     QLineEdit* m_pRankBetter = nullptr;
     QPushButton* m_pSave = nullptr;
+    QPushButton* m_pDeleteFilter = nullptr;
     DropDownCombo* m_pNames = nullptr;
     QPushButton* m_pExecute = nullptr;
     QPushButton* m_pDelete = nullptr;

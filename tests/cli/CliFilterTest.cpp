@@ -65,6 +65,13 @@ TEST_F(CliFilter, SavedFiltersStoreThePageEncodingAndRunWhenLoaded) {
     EXPECT_EQ(Row("SELECT COUNT(*) FROM Filters"), "1");
     EXPECT_EQ(Ok({"filter", "--load", "bob's FILTER"}), "");
     EXPECT_EQ(Temp(), (std::vector<std::string>{"shop.com.au", "www.cars.com"}));
+
+    // Deleted by name; a second delete finds nothing and says so.
+    EXPECT_EQ(Ok({"filter", "--delete", "BOB'S filter"}), "");
+    EXPECT_EQ(Row("SELECT COUNT(*) FROM Filters"), "0");
+    const CliResult again = cli.Run({"filter", "--delete", "Bob's filter"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "kestrova-cli: no filter named Bob's filter\n");
 }
 
 TEST_F(CliFilter, BoxListsPassOverEmptyItemsAndTheBlanksAroundNames) {
@@ -102,6 +109,10 @@ TEST_F(CliFilter, FieldsThatFailTheirCheckStopTheCommandAndTouchNothing) {
          "unknown engine 'Google' (one of LookSmart, AOL, Altavista, Hotbot, AllTheWeb, Alexa, "
          "Yahoo, DMOZ)"},
         {{"--save", "a", "--load", "a"}, "--save and --load cannot be used together"},
+        {{"--delete", "a", "--zones", ".com"},
+         "--delete deletes a saved filter: give no other option"},
+        {{"--delete", "a", "--load", "a"}, "--delete deletes a saved filter: give no other option"},
+        {{"--delete", " "}, "--delete needs a filter name"},
         {{"--load", "a", "--zones", ".com"},
          "--load runs the saved rules as they are: give no other rule"},
         {{"--save", ""}, "--save needs a filter name"},

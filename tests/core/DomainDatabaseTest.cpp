@@ -256,6 +256,17 @@ TEST(SavedFilters, SaveUpdatesByNameAndKeepsApostrophes) {
     EXPECT_EQ(other->RankBetterThan, 5000);
 
     EXPECT_FALSE(t.db->LoadFilter("nobody saved this"));
+
+    // Deleted by its name in any case, with its web-graph rules; a name saved by nobody is
+    // "not found" and deletes nothing.
+    ASSERT_EQ(t.db->DeleteFilter("OTHER"), DBR_OK);
+    EXPECT_FALSE(t.db->LoadFilter("other"));
+    EXPECT_EQ(t.Value("SELECT COUNT(*) FROM FilterSignalRules"), "0");
+    EXPECT_EQ(t.db->DeleteFilter("other"), DBR_NOT_FOUND);
+    EXPECT_EQ(t.db->DeleteFilter("nobody saved this"), DBR_NOT_FOUND);
+    names.clear();
+    ASSERT_EQ(t.db->FillFilterNames(names), DBR_OK);
+    EXPECT_EQ(names, std::vector<std::string>{"My 'best' filter"});
 }
 
 TEST(SavedFilters, AFileWithoutTheSignalRulesTableLoadsItsFilters) {

@@ -250,6 +250,22 @@ void TestWizardPages::filterSavedUnderANameLoadsBackFromTheList() {
     std::vector<std::string> names;
     m_fixture->Doc().DomainDB()->FillFilterNames(names);
     QCOMPARE(names, std::vector<std::string>{"aussie"});
+
+    // Delete Filter applies to a named filter and asks: Cancel keeps it, Yes deletes it and
+    // takes it off the list.
+    auto* deleteFilter = Child<QPushButton>(&fresh, QStringLiteral("deleteFilter"));
+    combo->setEditText(QString());
+    QVERIFY(!deleteFilter->isEnabled());
+    combo->setEditText(QStringLiteral("AUSSIE"));
+    QVERIFY(deleteFilter->isEnabled());
+    MessageBox::SetTestAnswer(QMessageBox::Cancel);
+    deleteFilter->click();
+    QVERIFY(m_fixture->Doc().DomainDB()->LoadFilter("aussie") != nullptr);
+    MessageBox::SetTestAnswer(QMessageBox::Yes);
+    deleteFilter->click();
+    QVERIFY(m_fixture->Doc().DomainDB()->LoadFilter("aussie") == nullptr);
+    QCOMPARE(combo->count(), 0);
+    QVERIFY(!deleteFilter->isEnabled());
 }
 
 void TestWizardPages::filterDeleteSelectedDeletesTheGridsSelection() {
