@@ -10,6 +10,7 @@
 #include "base/PlainText.h"
 #include "db/NameHashSet.h"
 #include "db/QueueCommand.h"
+#include "db/SchemaCheck.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ bool InsertLookahead::ReadNames(NameHashSet& names) const {
     bool ok = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                               nullptr) == SQLITE_OK;
     if (ok) {
+        HardenConnection(db);  // as every connection of the program
         sqlite3_busy_timeout(db, 1000);
         ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;  // one snapshot
     }
