@@ -60,28 +60,13 @@ std::string ListText(const ColumnInfo& column, CellValue value) {
                        value);
 }
 
-void AppendRfc4180Field(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += value;
-        return;
-    }
-    out += '"';
-    for (const char c : value) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
-}
-
 std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues& rows) {
     std::string out;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
             out += ',';
         }
-        AppendRfc4180Field(out, columns[c]->name);
+        AppendCsvField(out, columns[c]->name);
     }
     out += "\r\n";
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
@@ -97,7 +82,7 @@ std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues
                 out += ValueToText(ColumnKind::Decimal, cell);
             } else if (value.is_string()) {
                 // A text a spreadsheet would run as a formula stays text, as in the export.
-                AppendRfc4180Field(out, NeutraliseFormula(value.get_ref<const std::string&>()));
+                AppendCsvField(out, NeutraliseFormula(value.get_ref<const std::string&>()));
             }
         }
         out += "\r\n";

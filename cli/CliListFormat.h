@@ -14,12 +14,10 @@
 // (" " for none).
 std::string ListText(const ColumnInfo& column, CellValue value);
 
-// One CSV field (RFC 4180): quoted when it holds a comma, a double quote, CR or LF.
-void AppendRfc4180Field(std::string& out, std::string_view value);
-
-// The whole CSV text: a header of column names, then one line per row, lines ending in CR LF;
-// a null value is an empty field, a text that starts like a formula gets a leading "'"
-// (NeutraliseFormula). `rows` holds one cell per column of `columns`.
+// The whole CSV text (RFC 4180, each field as AppendCsvField writes it): a header of column
+// names, then one line per row, lines ending in CR LF; a null value is an empty field, a text
+// that starts like a formula gets a leading "'" (NeutraliseFormula). `rows` holds one cell per
+// column of `columns`.
 std::string ListCsv(std::span<const ColumnInfo* const> columns, const GridValues& rows);
 
 // The whole JSON text: an array with one object per row, keys in column order, then "\n".
